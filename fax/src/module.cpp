@@ -1,0 +1,1 @@
+// telsend: the fax plug-in.

@@ -1,0 +1,124 @@
+// The printer store: printers, their drivers, printer data and forms, kept in one
+// SQLite database under the root folder (transactional, shared by processes).
+#pragma once
+#include "types.h"
+#include "devmode.h"
+
+#define PRINTER_ACCESS_ADMINISTER 0x00000004
+#define PRINTER_ACCESS_USE 0x00000008
+#define PRINTER_ALL_ACCESS 0x000F000C
+#define SERVER_ALL_ACCESS 0x000F0003
+
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define REG_MULTI_SZ 7
+
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040
+#define PRINTER_ATTRIBUTE_DEFAULT 0x00000004
+
+typedef struct _PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  DWORD DesiredAccess;
+} PRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
+typedef struct _PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;
+  LPWSTR pName;
+  LPWSTR pComment;
+} PRINTER_INFO_1W;
+
+typedef struct _PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  LPVOID pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+} PRINTER_INFO_2W;
+
+typedef struct _PRINTER_INFO_5W {
+  LPWSTR pPrinterName;
+  LPWSTR pPortName;
+  DWORD Attributes;
+  DWORD DeviceNotSelectedTimeout;
+  DWORD TransmissionRetryTimeout;
+} PRINTER_INFO_5W;
+
+typedef struct _DRIVER_INFO_2W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+} DRIVER_INFO_2W;
+
+typedef struct _FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;           // thousandths of a millimetre
+  RECTL ImageableArea;  // thousandths of a millimetre
+} FORM_INFO_1W;
+
+#define FORM_USER 0x0
+#define FORM_BUILTIN 0x1
+#define FORM_PRINTER 0x2
+
+PLAT_API BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
+PLAT_API BOOL ClosePrinter(HANDLE printer);
+// Levels 1, 2 and 5; other levels fail with ERROR_INVALID_LEVEL.
+PLAT_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed);
+// Level 2: port, comment and the default devmode; command 0.
+PLAT_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+// Results: 0 success, ERROR_FILE_NOT_FOUND (2) missing value, ERROR_MORE_DATA (234)
+// when the buffer is smaller than the value (needed receives the size).
+PLAT_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
+PLAT_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size);
+PLAT_API DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name);
+PLAT_API BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buf, DWORD cb,
+                                LPDWORD needed);
+PLAT_API BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buf, DWORD cb,
+                                         LPDWORD needed);
+PLAT_API BOOL GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buf, DWORD cb,
+                                         LPDWORD needed);
+// Built-in forms first, in Windows paper-id order (Letter = 1 ...), then added forms.
+PLAT_API BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned);
+PLAT_API BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form);
+PLAT_API BOOL WritePrinter(HANDLE printer, LPVOID buf, DWORD cb, LPDWORD written);
+
+// Installing a printer here: the printer, its driver's files (host or drive paths) and
+// port. The driver folder is the folder of driverPath. Fails when the name exists.
+struct PlatPrinterSpec {
+  const WCHAR* name;
+  const WCHAR* driverName;
+  const WCHAR* driverPath;  // the graphics DLL
+  const WCHAR* dataFile;    // the printer description file
+  const WCHAR* configFile;  // the printer interface DLL
+  const WCHAR* port;        // a file path
+};
+PLAT_API BOOL PlatAddPrinter(const PlatPrinterSpec* spec);
+PLAT_API BOOL PlatDeletePrinter(LPCWSTR name);
+// Number of printer-data values actually written (SetPrinterDataW calls that changed the store).
+PLAT_API DWORD PlatPrinterDataWrites(void);
+// Outstanding printer handles.
+PLAT_API DWORD PlatPrinterHandlesOutstanding(void);

@@ -1,0 +1,14 @@
+// Hooks for tests: a fresh root folder per test, fault injection.
+#pragma once
+#include "types.h"
+
+// Points the platform at a new root folder: closes the store, forgets open handles'
+// caches and settings of the previous root. Creates the folder and its layout
+// (windows/, windows/system32/spool/drivers/w32x86/, temp/).
+PLAT_API BOOL PlatSetRoot(const char* hostFolder);
+// Drive type and free space answered for a drive letter ('C' ...); DRIVE_FIXED for C:
+// and DRIVE_NO_ROOT_DIR for the others unless set.
+PLAT_API void PlatSetDriveType(char letter, UINT type, BOOL ready);
+// Simulates a full disk: WriteFile/_lwrite write nothing more once this many bytes
+// have been written from now on (-1 = no limit).
+PLAT_API void PlatSetDiskSpace(LONGLONG bytes);

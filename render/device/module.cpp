@@ -1,0 +1,1 @@
+// kmrender: the graphics DLL. Its DDI entry points arrive with the renderer.

@@ -1,0 +1,42 @@
+#include "support/testroot.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::string MakeFreshRoot() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quadrell-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  setenv("QUADRELL_ROOT", tmpl.c_str(), 1);
+  if (!PlatSetRoot(tmpl.c_str())) throw std::runtime_error("PlatSetRoot failed");
+  return tmpl;
+}
+
+std::string SourceDir() {
+  const char* s = getenv("QUADRELL_SOURCE_DIR");
+  return s ? s : std::string(QUADRELL_DEFAULT_SOURCE_DIR);
+}
+
+std::string BinDir() {
+  const char* s = getenv("QUADRELL_BIN_DIR");
+  return s ? s : std::string(QUADRELL_DEFAULT_BIN_DIR);
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteHostFile(const std::string& path, const std::string& data) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace testsupport

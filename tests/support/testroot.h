@@ -1,0 +1,18 @@
+// Helpers shared by the tests.
+#pragma once
+#include <plat/win32.h>
+
+#include <string>
+
+namespace testsupport {
+// Creates a new empty root folder, points the platform (and QUADRELL_ROOT) at it.
+std::string MakeFreshRoot();
+// The source tree and the build's binary folder (set by CTest; defaults for a manual run).
+std::string SourceDir();
+std::string BinDir();
+// A file's whole content, and writing one (host paths).
+std::string ReadHostFile(const std::string& path);
+void WriteHostFile(const std::string& path, const std::string& data);
+// UTF-8 to a wide string.
+inline std::u16string W(const char* s) { return plat::Utf8ToWide(s); }
+}  // namespace testsupport
