@@ -10,6 +10,15 @@
 #define CP_1252 1252
 #define CP_UTF8 65001
 
+// MultiByteToWideChar: fail (ERROR_NO_UNICODE_TRANSLATION) on an invalid UTF-8 sequence
+// instead of substituting U+FFFD. MB_PRECOMPOSED is accepted and has no effect.
+#define MB_PRECOMPOSED 0x00000001
+#define MB_ERR_INVALID_CHARS 0x00000008
+// WideCharToMultiByte: fail on a lone surrogate (CP_UTF8). No best-fit mapping is done
+// in either case, so WC_NO_BEST_FIT_CHARS is accepted and has no effect.
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+
 PLAT_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                                  LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                  LPBOOL lpUsedDefaultChar);
