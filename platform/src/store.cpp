@@ -1,0 +1,226 @@
+// The SQLite database under the root folder that holds printers, printer data, forms
+// and the registry. WAL journal with full sync: a committed call survives a crash, and
+// readers in other processes see one consistent state while a writer works.
+#include "store.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "internal.h"
+
+namespace plat::store {
+namespace {
+
+constexpr const char* kDatabaseName = "quadrell.db";
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kSchemaVersion = 1;
+
+// Hive roots have fixed ids so that predefined keys need no lookup.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS printers("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " fold BLOB NOT NULL UNIQUE, name BLOB NOT NULL,"
+    " driver_name BLOB NOT NULL, driver_path BLOB NOT NULL, data_file BLOB NOT NULL,"
+    " config_file BLOB NOT NULL, port BLOB NOT NULL, comment BLOB NOT NULL,"
+    " attributes INTEGER NOT NULL, devmode BLOB);"
+    "CREATE TABLE IF NOT EXISTS printer_data("
+    " printer INTEGER NOT NULL, fold BLOB NOT NULL, name BLOB NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(printer, fold));"
+    "CREATE TABLE IF NOT EXISTS forms("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT, fold BLOB NOT NULL UNIQUE, name BLOB NOT NULL,"
+    " flags INTEGER NOT NULL, cx INTEGER NOT NULL, cy INTEGER NOT NULL,"
+    " l INTEGER NOT NULL, t INTEGER NOT NULL, r INTEGER NOT NULL, b INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS reg_keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
+    " fold BLOB NOT NULL, name BLOB NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS reg_values("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
+    " fold BLOB NOT NULL, name BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " UNIQUE(key, fold));"
+    "INSERT OR IGNORE INTO reg_keys(id, parent, fold, name) VALUES"
+    " (1, NULL, x'', x''), (2, NULL, x'', x'');";
+
+struct Connection {
+  sqlite3* db = nullptr;
+  pid_t pid = 0;
+  std::unordered_map<const char*, sqlite3_stmt*> stmts;
+};
+
+Connection g_conn;
+
+void CloseConnection() {
+  for (auto& [sql, st] : g_conn.stmts) sqlite3_finalize(st);
+  g_conn.stmts.clear();
+  if (g_conn.db) sqlite3_close_v2(g_conn.db);
+  g_conn.db = nullptr;
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Opens the database of the current root and brings its schema up to date.
+DWORD Open() {
+  if (g_conn.db && g_conn.pid != getpid()) {
+    // A forked child must not use its parent's connection; abandon it unclosed.
+    g_conn.stmts.clear();
+    g_conn.db = nullptr;
+  }
+  if (g_conn.db) return 0;
+
+  const std::string& root = plat::RootFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  std::string path = root + "/" + kDatabaseName;
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    if (db) sqlite3_close_v2(db);
+    return ERROR_CANTOPEN;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  bool ok = Exec(db, "PRAGMA journal_mode=WAL;") && Exec(db, "PRAGMA synchronous=FULL;");
+  if (ok) {
+    // Creating the schema is one transaction so a second process never sees half of it.
+    ok = Exec(db, "BEGIN IMMEDIATE;");
+    if (ok) {
+      ok = Exec(db, kSchema) &&
+           Exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";").c_str());
+      ok = ok ? Exec(db, "COMMIT;") : (Exec(db, "ROLLBACK;"), false);
+    }
+  }
+  if (!ok) {
+    sqlite3_close_v2(db);
+    return ERROR_CANTOPEN;
+  }
+  g_conn.db = db;
+  g_conn.pid = getpid();
+  return 0;
+}
+
+}  // namespace
+
+std::mutex& Mutex() {
+  static std::mutex m;
+  return m;
+}
+
+Txn::Txn(bool write) : lock_(Mutex()) {
+  error_ = Open();
+  if (error_) return;
+  if (!Exec(g_conn.db, write ? "BEGIN IMMEDIATE;" : "BEGIN;")) {
+    error_ = write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    return;
+  }
+  db_ = g_conn.db;
+}
+
+Txn::~Txn() {
+  if (db_ && !done_) Exec(db_, "ROLLBACK;");
+}
+
+bool Txn::Commit() {
+  if (!db_ || done_) return false;
+  if (!Exec(db_, "COMMIT;")) {
+    error_ = ERROR_CANTWRITE;
+    return false;
+  }
+  done_ = true;
+  return true;
+}
+
+Stmt::Stmt(const Txn& txn, const char* sql) {
+  if (!txn.ok()) return;
+  auto it = g_conn.stmts.find(sql);
+  if (it != g_conn.stmts.end()) {
+    st_ = it->second;
+    return;
+  }
+  if (sqlite3_prepare_v3(txn.db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK) {
+    st_ = nullptr;
+    return;
+  }
+  g_conn.stmts.emplace(sql, st_);
+}
+
+Stmt::~Stmt() {
+  if (st_) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+}
+
+Stmt& Stmt::Bind(int i, int64_t v) {
+  if (st_) sqlite3_bind_int64(st_, i, v);
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, std::string_view blob) {
+  // A zero-length blob still binds as a blob, never as NULL.
+  static const char kEmpty = 0;
+  if (st_) sqlite3_bind_blob64(st_, i, blob.empty() ? &kEmpty : blob.data(), blob.size(), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Stmt& Stmt::BindNull(int i) {
+  if (st_) sqlite3_bind_null(st_, i);
+  return *this;
+}
+
+int Stmt::Step() { return st_ ? sqlite3_step(st_) : SQLITE_MISUSE; }
+
+int64_t Stmt::Int(int col) const { return st_ ? sqlite3_column_int64(st_, col) : 0; }
+
+bool Stmt::IsNull(int col) const { return !st_ || sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+std::string_view Stmt::Blob(int col) const {
+  if (!st_) return {};
+  const void* p = sqlite3_column_blob(st_, col);
+  int n = sqlite3_column_bytes(st_, col);
+  if (!p || n <= 0) return {};
+  return std::string_view(static_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+int64_t LastInsertId(const Txn& txn) { return txn.ok() ? sqlite3_last_insert_rowid(txn.db()) : 0; }
+
+int Changes(const Txn& txn) { return txn.ok() ? sqlite3_changes(txn.db()) : 0; }
+
+std::string WideBlob(std::u16string_view s) {
+  std::string out(s.size() * 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    out[2 * i] = static_cast<char>(s[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>(s[i] >> 8);
+  }
+  return out;
+}
+
+std::u16string BlobWide(std::string_view blob) {
+  std::u16string out(blob.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char16_t>(static_cast<uint8_t>(blob[2 * i]) | (static_cast<uint8_t>(blob[2 * i + 1]) << 8));
+  return out;
+}
+
+std::string FoldBlob(std::u16string_view s) {
+  std::string out(s.size() * 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    char16_t c = towupper16(s[i]);
+    out[2 * i] = static_cast<char>(c >> 8);
+    out[2 * i + 1] = static_cast<char>(c & 0xFF);
+  }
+  return out;
+}
+
+}  // namespace plat::store
+
+namespace plat::internal {
+void ResetStore() {
+  {
+    std::lock_guard<std::mutex> lock(plat::store::Mutex());
+    plat::store::CloseConnection();
+  }
+  ResetSpooler();
+}
+}  // namespace plat::internal
