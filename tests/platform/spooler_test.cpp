@@ -1,0 +1,464 @@
+// Printers, printer data, drivers and forms in the store.
+#include <gtest/gtest.h>
+#include <plat/win32.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/testroot.h"
+
+using testsupport::W;
+
+namespace {
+
+class SpoolerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = plat::RootFolder() + "/port.prn";
+    wport_ = W(port_.c_str());
+    ASSERT_TRUE(Install(u"Laser One"));
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &h_, nullptr));
+  }
+  void TearDown() override {
+    if (h_) ClosePrinter(h_);
+    EXPECT_EQ(PlatPrinterHandlesOutstanding(), 0u);
+  }
+
+  BOOL Install(const char16_t* name) {
+    PlatPrinterSpec spec{name, u"Quadrell PCL", u"C:\\DRV\\KMRENDER.DLL", u"C:\\DRV\\LASER.PDD",
+                         u"C:\\DRV\\UICONFIG.DLL", wport_.c_str()};
+    return PlatAddPrinter(&spec);
+  }
+
+  // GetPrinterW into a buffer of exactly the size it asks for.
+  std::vector<BYTE> Info(DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h_, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buf(needed);
+    EXPECT_TRUE(GetPrinterW(h_, level, buf.data(), needed, &needed));
+    return buf;
+  }
+
+  std::vector<FORM_INFO_1W> Forms(std::vector<BYTE>* storage) {
+    DWORD needed = 0, returned = 7;
+    EXPECT_FALSE(EnumFormsW(h_, 1, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(returned, 0u);
+    storage->assign(needed, 0);
+    EXPECT_TRUE(EnumFormsW(h_, 1, storage->data(), needed, &needed, &returned));
+    auto* first = reinterpret_cast<FORM_INFO_1W*>(storage->data());
+    return std::vector<FORM_INFO_1W>(first, first + returned);
+  }
+
+  std::u16string name_ = u"Laser One";
+  std::string port_;
+  std::u16string wport_;
+  HANDLE h_ = 0;
+};
+
+TEST_F(SpoolerTest, OpenAndCloseHandles) {
+  std::u16string upper = u"LASER ONE", missing = u"Laser Two";
+  HANDLE h = 0xdead;
+  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+  EXPECT_EQ(h, 0u);
+  EXPECT_FALSE(OpenPrinterW(missing.data(), &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+
+  ASSERT_TRUE(OpenPrinterW(upper.data(), &h, nullptr));
+  EXPECT_NE(h, h_);
+  EXPECT_EQ(PlatPrinterHandlesOutstanding(), 2u);
+  EXPECT_TRUE(ClosePrinter(h));
+  EXPECT_FALSE(ClosePrinter(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(ClosePrinter(0));
+  EXPECT_EQ(PlatPrinterHandlesOutstanding(), 1u);
+
+  // A closed handle is refused everywhere, not only by ClosePrinter.
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  std::u16string value = u"X";
+  EXPECT_EQ(GetPrinterDataW(h, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(SpoolerTest, AddPrinterRefusesDuplicatesAndBadNames) {
+  struct Case {
+    const char16_t* name;
+    DWORD error;
+  } cases[] = {
+      {u"laser one", ERROR_PRINTER_ALREADY_EXISTS},
+      {u"", ERROR_INVALID_PRINTER_NAME},
+      {u"Back\\slash", ERROR_INVALID_PRINTER_NAME},
+      {u"Com,ma", ERROR_INVALID_PRINTER_NAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::WideToUtf8(c.name));
+    EXPECT_FALSE(Install(c.name));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(Install(std::u16string(220, u'n').c_str()));
+  EXPECT_FALSE(Install(std::u16string(221, u'n').c_str()));
+}
+
+TEST_F(SpoolerTest, GetPrinterLevelsAndSizes) {
+  struct Case {
+    DWORD level;
+    DWORD error;  // 0: the level is answered
+    size_t fixed;
+  } cases[] = {
+      {0, ERROR_INVALID_LEVEL, 0},
+      {1, 0, sizeof(PRINTER_INFO_1W)},
+      {2, 0, sizeof(PRINTER_INFO_2W)},
+      {3, ERROR_INVALID_LEVEL, 0},
+      {4, ERROR_INVALID_LEVEL, 0},
+      {5, 0, sizeof(PRINTER_INFO_5W)},
+      {6, ERROR_INVALID_LEVEL, 0},
+      {7, ERROR_INVALID_LEVEL, 0},
+      {9, ERROR_INVALID_LEVEL, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(h_, c.level, nullptr, 0, &needed));
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+      continue;
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_GT(needed, c.fixed);
+    // A size-0 ask with a dummy address must not touch it.
+    DWORD again = 0;
+    EXPECT_FALSE(GetPrinterW(h_, c.level, reinterpret_cast<LPBYTE>(1), 0, &again));
+    EXPECT_EQ(again, needed);
+    std::vector<BYTE> buf(needed + 16, 0xCC);
+    EXPECT_FALSE(GetPrinterW(h_, c.level, buf.data(), needed - 1, &again));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(buf[0], 0xCC);
+    EXPECT_TRUE(GetPrinterW(h_, c.level, buf.data(), needed, &again));
+    for (size_t i = needed; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xCC) << "wrote past the size it asked for";
+  }
+
+  std::vector<BYTE> b1 = Info(1), b2 = Info(2), b5 = Info(5);
+  auto* i1 = reinterpret_cast<PRINTER_INFO_1W*>(b1.data());
+  auto* i2 = reinterpret_cast<PRINTER_INFO_2W*>(b2.data());
+  auto* i5 = reinterpret_cast<PRINTER_INFO_5W*>(b5.data());
+  EXPECT_EQ(std::u16string(i1->pName), name_);
+  EXPECT_EQ(std::u16string(i2->pPrinterName), name_);
+  EXPECT_EQ(std::u16string(i2->pDriverName), u"Quadrell PCL");
+  EXPECT_EQ(std::u16string(i2->pPortName), wport_);
+  EXPECT_EQ(i2->pDevMode, nullptr);
+  EXPECT_TRUE(i2->Attributes & PRINTER_ATTRIBUTE_LOCAL);
+  EXPECT_EQ(std::u16string(i5->pPrinterName), name_);
+  EXPECT_EQ(std::u16string(i5->pPortName), wport_);
+  // Every text lies inside the caller's buffer.
+  for (const WCHAR* s : {i2->pPrinterName, i2->pPortName, i2->pDriverName, i2->pComment})
+    EXPECT_TRUE(reinterpret_cast<const BYTE*>(s) > b2.data() && reinterpret_cast<const BYTE*>(s) < b2.data() + b2.size());
+}
+
+TEST_F(SpoolerTest, DefaultDevmodeRoundTripsThroughLevel2) {
+  std::vector<BYTE> dm(sizeof(DEVMODEW) + 40);
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  memcpy(d->dmDeviceName, u"Laser One", 20);
+  d->dmSpecVersion = DM_SPECVERSION;
+  d->dmDriverVersion = 0x410;
+  d->dmSize = sizeof(DEVMODEW);
+  d->dmDriverExtra = 40;
+  d->dmPaperSize = 9;
+  for (size_t i = sizeof(DEVMODEW); i < dm.size(); ++i) dm[i] = static_cast<BYTE>(i * 7);
+
+  // Read, point at the new devmode, write back: the way the defaults get stored.
+  std::vector<BYTE> before = Info(2);
+  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(before.data());
+  pi->pDevMode = d;
+  ASSERT_TRUE(SetPrinterW(h_, 2, before.data(), 0));
+
+  std::vector<BYTE> after = Info(2);
+  auto* got = reinterpret_cast<PRINTER_INFO_2W*>(after.data());
+  ASSERT_NE(got->pDevMode, nullptr);
+  EXPECT_EQ(got->pDevMode->dmSize + got->pDevMode->dmDriverExtra, dm.size());
+  EXPECT_EQ(memcmp(got->pDevMode, dm.data(), dm.size()), 0);
+  EXPECT_EQ(std::u16string(got->pPortName), wport_);
+
+  // A null devmode leaves it; port and comment change.
+  std::u16string port = u"C:\\other.prn", comment = u"second floor";
+  PRINTER_INFO_2W change{};
+  change.pPortName = port.data();
+  change.pComment = comment.data();
+  ASSERT_TRUE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  after = Info(2);
+  got = reinterpret_cast<PRINTER_INFO_2W*>(after.data());
+  ASSERT_NE(got->pDevMode, nullptr);
+  EXPECT_EQ(memcmp(got->pDevMode, dm.data(), dm.size()), 0);
+  EXPECT_EQ(std::u16string(got->pPortName), port);
+  EXPECT_EQ(std::u16string(got->pComment), comment);
+
+  // Refused: other levels, commands and devmodes whose size cannot be right.
+  EXPECT_FALSE(SetPrinterW(h_, 5, reinterpret_cast<LPBYTE>(&change), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(SetPrinterW(h_, 2, nullptr, 0));
+  for (WORD size : {WORD{0}, WORD{20}, WORD{sizeof(DEVMODEW) + 2}}) {
+    d->dmSize = size;
+    change.pDevMode = d;
+    EXPECT_FALSE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0)) << size;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+}
+
+TEST_F(SpoolerTest, PrinterDataResults) {
+  std::u16string name = u"BDD_Time", other = u"bdd_time", missing = u"BDD_Data";
+  DWORD stamp = 0x12345678;
+  DWORD writes = PlatPrinterDataWrites();
+  ASSERT_EQ(SetPrinterDataW(h_, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&stamp), 4), 0u);
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 1);
+
+  struct Case {
+    DWORD size;
+    bool nullBuffer;
+    DWORD result;
+  } cases[] = {
+      {0, true, ERROR_MORE_DATA},
+      {3, false, ERROR_MORE_DATA},
+      {4, false, ERROR_SUCCESS},
+      {100, false, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    BYTE buf[100] = {};
+    DWORD type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h_, other.data(), &type, c.nullBuffer ? nullptr : buf, c.size, &needed), c.result);
+    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    if (c.result == ERROR_SUCCESS) EXPECT_EQ(memcmp(buf, &stamp, 4), 0);
+    else EXPECT_EQ(buf[0], 0);
+  }
+  DWORD needed = 99;
+  EXPECT_EQ(GetPrinterDataW(h_, missing.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // Every accepted write counts, also one with the same bytes (skipping is the caller's).
+  EXPECT_EQ(SetPrinterDataW(h_, other.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&stamp), 4), 0u);
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 2);
+  // Replacing keeps one value under the first spelling; a zero-length value reads with no buffer.
+  EXPECT_EQ(SetPrinterDataW(h_, name.data(), REG_BINARY, nullptr, 0), 0u);
+  DWORD type = 0;
+  EXPECT_EQ(GetPrinterDataW(h_, name.data(), &type, nullptr, 0, &needed), 0u);
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(SetPrinterDataW(h_, name.data(), REG_BINARY, nullptr, 4), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  EXPECT_EQ(DeletePrinterDataW(h_, other.data()), 0u);
+  EXPECT_EQ(DeletePrinterDataW(h_, name.data()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrinterDataW(h_, name.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(SpoolerTest, PrinterDataBelongsToItsPrinter) {
+  ASSERT_TRUE(Install(u"Laser Two"));
+  std::u16string two = u"Laser Two", value = u"Forms";
+  HANDLE h2 = 0;
+  ASSERT_TRUE(OpenPrinterW(two.data(), &h2, nullptr));
+  DWORD mark = 2, needed = 0;
+  ASSERT_EQ(SetPrinterDataW(h2, value.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&mark), 4), 0u);
+  EXPECT_EQ(GetPrinterDataW(h_, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  // Deleting a printer takes its data along and leaves its handles refused.
+  ASSERT_TRUE(PlatDeletePrinter(u"LASER TWO"));
+  EXPECT_EQ(GetPrinterDataW(h2, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(PlatDeletePrinter(u"Laser Two"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_TRUE(ClosePrinter(h2));
+  ASSERT_TRUE(Install(u"Laser Two"));
+  ASSERT_TRUE(OpenPrinterW(two.data(), &h2, nullptr));
+  EXPECT_EQ(GetPrinterDataW(h2, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(ClosePrinter(h2));
+}
+
+TEST_F(SpoolerTest, DriverInfoAndDirectory) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  std::u16string win95 = u"Windows 4.0";
+  EXPECT_FALSE(GetPrinterDriverW(h_, win95.data(), 2, nullptr, 0, &needed));
+
+  EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buf(needed);
+  EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 2, buf.data(), needed - 1, &needed));
+  std::u16string env = u"Windows NT x86";
+  ASSERT_TRUE(GetPrinterDriverW(h_, env.data(), 2, buf.data(), needed, &needed));
+  auto* di = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
+  EXPECT_EQ(di->cVersion, 2u);
+  EXPECT_EQ(std::u16string(di->pName), u"Quadrell PCL");
+  EXPECT_EQ(std::u16string(di->pEnvironment), env);
+  EXPECT_EQ(std::u16string(di->pDriverPath), u"C:\\DRV\\KMRENDER.DLL");
+  EXPECT_EQ(std::u16string(di->pDataFile), u"C:\\DRV\\LASER.PDD");
+  EXPECT_EQ(std::u16string(di->pConfigFile), u"C:\\DRV\\UICONFIG.DLL");
+
+  const std::u16string dir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86";
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, (dir.size() + 1) * 2);
+  std::vector<WCHAR> wdir(needed / 2);
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(wdir.data()), needed - 1, &needed));
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(wdir.data()), needed, &needed));
+  EXPECT_EQ(std::u16string(wdir.data()), dir);
+  EXPECT_EQ(GetFileAttributesW(wdir.data()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+
+  EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed));
+  EXPECT_EQ(needed, dir.size() + 1);
+  std::string adir(needed, 'x');
+  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(adir.data()), needed, &needed));
+  EXPECT_EQ(std::string(adir.c_str()), plat::WideToUtf8(dir));
+  EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 2, reinterpret_cast<LPBYTE>(adir.data()), needed, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+}
+
+TEST_F(SpoolerTest, BuiltinFormsInPaperIdOrder) {
+  std::vector<BYTE> storage;
+  std::vector<FORM_INFO_1W> forms = Forms(&storage);
+  ASSERT_GE(forms.size(), 41u);
+  struct Case {
+    size_t id;
+    const char16_t* name;
+    LONG cx, cy;
+  } cases[] = {
+      {1, u"Letter", 215900, 279400},  {5, u"Legal", 215900, 355600},         {8, u"A3", 297000, 420000},
+      {9, u"A4", 210000, 297000},      {11, u"A5", 148000, 210000},           {12, u"B4 (JIS)", 257000, 364000},
+      {20, u"Envelope #10", 104775, 241300}, {27, u"Envelope DL", 110000, 220000},
+      {37, u"Envelope Monarch", 98425, 190500}, {41, u"German Legal Fanfold", 215900, 330200},
+  };
+  for (const Case& c : cases) {
+    const FORM_INFO_1W& f = forms[c.id - 1];
+    SCOPED_TRACE(plat::WideToUtf8(c.name));
+    EXPECT_EQ(std::u16string(f.pName), c.name);
+    EXPECT_EQ(f.Flags, static_cast<DWORD>(FORM_BUILTIN));
+    EXPECT_EQ(f.Size.cx, c.cx);
+    EXPECT_EQ(f.Size.cy, c.cy);
+    EXPECT_EQ(f.ImageableArea.left, 0);
+    EXPECT_EQ(f.ImageableArea.right, c.cx);
+    EXPECT_EQ(f.ImageableArea.bottom, c.cy);
+  }
+  for (const FORM_INFO_1W& f : forms) EXPECT_EQ(f.Flags, static_cast<DWORD>(FORM_BUILTIN));
+}
+
+TEST_F(SpoolerTest, AddedFormsFollowInOrderAndNamesAreUnique) {
+  std::vector<BYTE> storage;
+  size_t builtins = Forms(&storage).size();
+  std::u16string a = u"Quadrell Banner", b = u"Quadrell Card", dupUser = u"QUADRELL BANNER", dupBuiltin = u"a4";
+  FORM_INFO_1W fa{FORM_PRINTER, a.data(), {100000, 900000}, {4000, 5000, 96000, 895000}};
+  FORM_INFO_1W fb{FORM_USER, b.data(), {85000, 54000}, {0, 0, 85000, 54000}};
+  ASSERT_TRUE(AddFormW(h_, 1, reinterpret_cast<LPBYTE>(&fa)));
+  ASSERT_TRUE(AddFormW(h_, 1, reinterpret_cast<LPBYTE>(&fb)));
+
+  struct Case {
+    FORM_INFO_1W form;
+    DWORD level;
+    DWORD error;
+  } refused[] = {
+      {{FORM_USER, dupUser.data(), {1000, 1000}, {0, 0, 1000, 1000}}, 1, ERROR_FILE_EXISTS},
+      {{FORM_USER, dupBuiltin.data(), {1000, 1000}, {0, 0, 1000, 1000}}, 1, ERROR_FILE_EXISTS},
+      {{FORM_USER, nullptr, {1000, 1000}, {0, 0, 1000, 1000}}, 1, ERROR_INVALID_FORM_NAME},
+      {{FORM_USER, b.data() + 1, {0, 1000}, {0, 0, 0, 1000}}, 1, ERROR_INVALID_FORM_SIZE},
+      {{FORM_BUILTIN, b.data() + 1, {1000, 1000}, {0, 0, 1000, 1000}}, 1, ERROR_INVALID_PARAMETER},
+      {{FORM_USER, b.data() + 1, {1000, 1000}, {0, 0, 1000, 1000}}, 2, ERROR_INVALID_LEVEL},
+  };
+  for (Case& c : refused) {
+    EXPECT_FALSE(AddFormW(h_, c.level, reinterpret_cast<LPBYTE>(&c.form)));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+
+  // Forms belong to the server: another printer's handle sees them too.
+  ASSERT_TRUE(Install(u"Laser Two"));
+  std::u16string two = u"Laser Two";
+  HANDLE mine = h_;
+  ASSERT_TRUE(OpenPrinterW(two.data(), &h_, nullptr));
+  std::vector<FORM_INFO_1W> forms = Forms(&storage);
+  EXPECT_TRUE(ClosePrinter(h_));
+  h_ = mine;
+  ASSERT_EQ(forms.size(), builtins + 2);
+  const FORM_INFO_1W& ga = forms[builtins];
+  EXPECT_EQ(std::u16string(ga.pName), a);
+  EXPECT_EQ(ga.Flags, static_cast<DWORD>(FORM_PRINTER));
+  EXPECT_EQ(ga.Size.cy, 900000);
+  EXPECT_EQ(ga.ImageableArea.left, 4000);
+  EXPECT_EQ(ga.ImageableArea.bottom, 895000);
+  EXPECT_EQ(std::u16string(forms[builtins + 1].pName), b);
+  EXPECT_EQ(forms[builtins + 1].Flags, static_cast<DWORD>(FORM_USER));
+
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumFormsW(h_, 2, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(EnumFormsW(h_, 1, storage.data(), static_cast<DWORD>(storage.size() - 1), &needed, &returned));
+  EXPECT_EQ(returned, 0u);
+  EXPECT_EQ(needed, storage.size());
+}
+
+TEST_F(SpoolerTest, WritePrinterAppendsToThePort) {
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h_, const_cast<char*>("\x1b" "E"), 2, &written));
+  EXPECT_EQ(written, 2u);
+  HANDLE other = 0;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &other, nullptr));
+  ASSERT_TRUE(WritePrinter(other, const_cast<char*>("page"), 4, &written));
+  ASSERT_TRUE(WritePrinter(h_, nullptr, 0, &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(ClosePrinter(other));
+  EXPECT_EQ(testsupport::ReadHostFile(port_), "\x1b" "Epage");
+  EXPECT_FALSE(WritePrinter(h_, nullptr, 3, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  // A drive path names a file under the root; a missing folder fails the write.
+  std::u16string drive = u"C:\\port2.prn", nowhere = u"C:\\no\\such\\folder\\port.prn";
+  PRINTER_INFO_2W change{};
+  change.pPortName = drive.data();
+  ASSERT_TRUE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  ASSERT_TRUE(WritePrinter(h_, const_cast<char*>("xy"), 2, &written));
+  EXPECT_EQ(testsupport::ReadHostFile(plat::RootFolder() + "/port2.prn"), "xy");
+  change.pPortName = nowhere.data();
+  ASSERT_TRUE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  EXPECT_FALSE(WritePrinter(h_, const_cast<char*>("xy"), 2, &written));
+  EXPECT_EQ(written, 0u);
+}
+
+TEST_F(SpoolerTest, StoreIsSharedAcrossConnectionsAndProcesses) {
+  std::u16string value = u"SPLUserModePrinterDriver", form = u"Shared Form";
+  const char16_t lib[] = u"spoolside.DLL";
+  ASSERT_EQ(SetPrinterDataW(h_, value.data(), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(lib)), sizeof lib), 0u);
+
+  // Another process installs, writes data and adds a form.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::u16string two = u"Child Printer", v = u"Written", f = u"Shared Form";
+    PlatPrinterSpec spec{two.c_str(), u"Quadrell PCL", u"", u"", u"", u""};
+    HANDLE h = 0;
+    DWORD one = 1;
+    FORM_INFO_1W fi{FORM_USER, f.data(), {1000, 2000}, {0, 0, 1000, 2000}};
+    bool ok = PlatAddPrinter(&spec) && OpenPrinterW(two.data(), &h, nullptr) &&
+              SetPrinterDataW(h, v.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4) == 0 &&
+              AddFormW(h, 1, reinterpret_cast<LPBYTE>(&fi)) && ClosePrinter(h);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // Closing this connection and opening it again finds both processes' data.
+  ASSERT_TRUE(PlatSetRoot(plat::RootFolder().c_str()));
+  std::u16string child = u"child printer", written = u"written";
+  HANDLE h = 0;
+  ASSERT_TRUE(OpenPrinterW(child.data(), &h, nullptr));
+  DWORD got = 0, needed = 0, type = 0;
+  EXPECT_EQ(GetPrinterDataW(h, written.data(), &type, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u);
+  EXPECT_EQ(got, 1u);
+  EXPECT_TRUE(ClosePrinter(h));
+  WCHAR buf[32] = {};
+  EXPECT_EQ(GetPrinterDataW(h_, value.data(), &type, reinterpret_cast<LPBYTE>(buf), sizeof buf, &needed), 0u);
+  EXPECT_EQ(std::u16string(buf), lib);
+  std::vector<BYTE> storage;
+  EXPECT_EQ(std::u16string(Forms(&storage).back().pName), form);
+}
+
+}  // namespace
