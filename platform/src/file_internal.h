@@ -1,0 +1,35 @@
+// Shared between the file modules: mapping Windows paths onto the root folder and
+// translating host errors into Win32 errors.
+#pragma once
+#include <plat/win32.h>
+
+#include <string>
+#include <string_view>
+
+namespace plat::fileint {
+
+// The result of mapping a path. `host` is the host path (existing spelling where a
+// component exists, the given spelling for new ones). `parentMissing` is set when a
+// folder before the last component does not exist, which turns "not found" into
+// ERROR_PATH_NOT_FOUND.
+struct Resolved {
+  std::string host;
+  bool parentMissing = false;
+  bool exists = false;  // the whole path names something that exists
+};
+
+// Maps a UTF-8 Windows or host path. FALSE (with the Win32 error in *err) for an empty
+// path or a drive letter that is not a letter.
+bool Resolve(std::string_view path, Resolved& out, DWORD* err);
+
+// Names handed to the A and W functions, as UTF-8.
+std::string FromAnsi(LPCSTR s);
+std::string FromWide(LPCWSTR s);
+
+// A Win32 error for a failed host call.
+DWORD ErrnoToWin32(int e, bool parentMissing);
+
+// Forgets the drive-type and disk-space settings (called when the root changes).
+void ResetDriveSettings();
+
+}  // namespace plat::fileint
