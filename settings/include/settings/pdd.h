@@ -1,7 +1,30 @@
-// The printer description compiler's entry point.
+// The printer description compiler's entry point and the configuration builder.
 #pragma once
 #include <settings/cfg.h>
+#include <settings/pddread.h>
 
 // Parses the description file at path and compiles it into the locked configuration
 // cfg (whose handle is hCfg). TRUE when the description was parsed and compiled.
 BOOL DDIReadPDDFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path);
+
+// How a compilation reports and what it reads. DDIReadPDDFile uses none of these.
+struct PddCompileOptions {
+  PddErrorCallback onError;  // called for every reported error; may be null
+  void* context;             // handed to onError
+  BOOL noIncludes;           // "Include:" lines are refused (error 4)
+};
+// DDIReadPDDFile with options (null options = DDIReadPDDFile).
+BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts);
+
+// Compiles the parse record whose handle is in the configuration's first header field.
+BOOL PDD_GetConfig(HGLOBAL hCfg);
+
+// The Windows paper id of a paper among the spooler's forms (sizes in 1/720 inch), or 256.
+WORD PDD_GetWinPaper(LPCWSTR displayName, const FORM_INFO_1W* forms, DWORD count, LONG width, LONG length);
+// The Windows bin id of a tray option name, or 256.
+WORD PDD_GetWinTray(const char* name);
+// The built-in dither id 0-7 of a dither option name, or 256.
+WORD PDD_GetIntMonoDither(const char* name);
+// Font-mapping and download-method ids of option names.
+WORD GetFontMappingID(const char* name);
+WORD GetDownloadMethodID(const char* name);

@@ -1,0 +1,134 @@
+// quadrell compile DESCRIPTION [-o STORE]: compiles a printer description into its
+// "bdd" store and reports every error of the description as file:line: message.
+#include <settings/cfg.h>
+#if __has_include(<settings/cfg_store.h>)
+#include <settings/cfg_store.h>
+#define QUADRELL_HAVE_STORE 1
+#endif
+#include <settings/pdd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: quadrell compile DESCRIPTION [-o STORE]\n"
+    "\n"
+    "Compiles the printer description file DESCRIPTION into its compiled configuration\n"
+    "and writes it as a \"bdd\" store: STORE, or the description's path with the\n"
+    "extension \"bdd\". Each error in the description is printed on standard error as\n"
+    "FILE:LINE: MESSAGE [error N]; the exit status is 0 when the description compiled\n"
+    "without an error, 1 when it has errors or the store cannot be written, 2 for a\n"
+    "usage error.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output STORE  write the store to STORE\n"
+    "  -h, --help          show this help\n";
+
+struct Report {
+  int errors = 0;
+};
+
+void OnError(const char* message, int code, LPCWSTR file, DWORD line, const char*, int, void* context) {
+  auto* report = static_cast<Report*>(context);
+  report->errors++;
+  std::string text = message ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string name = file ? plat::WideToUtf8(file) : std::string("?");
+  fprintf(stderr, "%s:%u: %s [error %d]\n", name.c_str(), static_cast<unsigned>(line), text.c_str(), code);
+}
+
+// The description's path with its extension replaced by "bdd" (or "bdd" appended).
+std::string DefaultStore(const std::string& description) {
+  size_t slash = description.find_last_of("/\\");
+  size_t dot = description.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return description + ".bdd";
+  return description.substr(0, dot + 1) + "bdd";
+}
+
+// A store is taken as current only when it is strictly newer (in seconds) than the
+// description; one written in the same second as the description gets the next second.
+void MakeNewer(const std::string& description, const std::string& store) {
+  PlatFileStat d{}, s{};
+  if (!PlatStatA(description.c_str(), &d) || !PlatStatA(store.c_str(), &s) || s.mtime > d.mtime) return;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = d.mtime + 1;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  utimensat(AT_FDCWD, plat::HostPath(store).c_str(), times, 0);
+}
+
+bool WriteStore(DeviceConfig* cfg, const std::string& store) {
+#ifdef QUADRELL_HAVE_STORE
+  return WriteCfgBinary(cfg, store.c_str());
+#else
+  (void)cfg;
+  (void)store;
+  return false;
+#endif
+}
+
+}  // namespace
+
+int CmdCompile(int argc, char** argv) {
+  std::string description, store;
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (strcmp(a, "-o") == 0 || strcmp(a, "--output") == 0) {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "quadrell compile: %s needs a file name\n", a);
+        return 2;
+      }
+      store = argv[++i];
+    } else if (a[0] == '-' && a[1]) {
+      fprintf(stderr, "quadrell compile: unknown option '%s' (see 'quadrell compile --help')\n", a);
+      return 2;
+    } else if (description.empty()) {
+      description = a;
+    } else {
+      fprintf(stderr, "quadrell compile: more than one description given\n");
+      return 2;
+    }
+  }
+  if (description.empty()) {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  if (store.empty()) store = DefaultStore(description);
+
+  HGLOBAL hCfg = GlobalAlloc(GHND, sizeof(DeviceConfig));
+  auto* cfg = hCfg ? static_cast<DeviceConfig*>(GlobalLock(hCfg)) : nullptr;
+  if (!cfg) {
+    fprintf(stderr, "quadrell compile: out of memory\n");
+    if (hCfg) GlobalFree(hCfg);
+    return 1;
+  }
+  Report report;
+  PddCompileOptions opts{OnError, &report, FALSE};
+  std::u16string wide = plat::Utf8ToWide(description);
+  BOOL compiled = PDD_CompileFile(0, hCfg, cfg, wide.c_str(), &opts);
+  int rc = 0;
+  if (!compiled) {
+    if (!report.errors) fprintf(stderr, "%s: does not compile (it needs at least a resolution, a paper and an input slot)\n",
+                                description.c_str());
+    rc = 1;
+  } else if (!WriteStore(cfg, store)) {
+    fprintf(stderr, "quadrell compile: cannot write %s\n", store.c_str());
+    rc = 1;
+  } else {
+    MakeNewer(description, store);
+    if (report.errors) rc = 1;
+  }
+  FreeSectionHandles(cfg->sect, CFG_SECTION_COUNT);
+  GlobalUnlock(hCfg);
+  GlobalFree(hCfg);
+  return rc;
+}
