@@ -148,6 +148,11 @@ HANDLE OpenCore(const std::string& name, DWORD access, DWORD disposition, DWORD 
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  // A read-only file refuses writers whoever the host user is (root ignores the mode).
+  if (existed && !(st.st_mode & 0222) && (wr || (oflags & O_TRUNC))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   int fd = open(r.host.c_str(), oflags, mode);
   if (fd < 0) {
@@ -477,6 +482,10 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       if (target == src.host) return TRUE;
     } else if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
       return Fail(ERROR_ALREADY_EXISTS);
+    } else {
+      struct stat t;
+      if (stat(dst.host.c_str(), &t) == 0 && (S_ISDIR(t.st_mode) || !(t.st_mode & 0222)))
+        return Fail(ERROR_ACCESS_DENIED);
     }
   }
   int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(src.host.c_str(), target.c_str())
