@@ -287,10 +287,11 @@ Pool& ThePool() {
 
 }  // namespace
 
-// A block of the pool under a tag; null when the size is 0 or memory is short.
+// A block of the pool under a tag (a size of 0 still gets its own address); null when
+// memory is short.
 PVOID EngAllocMem(ULONG Flags, ULONG cjMemSize, ULONG ulTag) {
-  if (cjMemSize == 0) return nullptr;
-  void* p = (Flags & FL_ZERO_MEMORY) ? calloc(1, cjMemSize) : malloc(cjMemSize);
+  size_t n = cjMemSize ? cjMemSize : 1;
+  void* p = (Flags & FL_ZERO_MEMORY) ? calloc(1, n) : malloc(n);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -210,6 +210,10 @@ TEST(KernelPool, ZeroFillAndCountsPerTag) {
   EngFreeMem(&local);  // not from the pool: ignored
   EngFreeMem(nullptr);
   EXPECT_EQ(PlatPoolOutstanding(), base + 2);
+  void* empty = EngAllocMem(0, 0, tagB);  // a size of 0 still gets an address of its own
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(PlatPoolOutstandingTag(tagB), 2u);
+  EngFreeMem(empty);
   EngFreeMem(a2);
   EngFreeMem(b1);
   EXPECT_EQ(PlatPoolOutstandingTag(tagA), 0u);

@@ -14,7 +14,11 @@
 #define GMEM_LOCKCOUNT 0x00FF
 #define GMEM_INVALID_HANDLE 0x8000
 
+// GMEM_FIXED blocks are movable too (a pointer does not fit a 32-bit handle): lock them.
+// A freed handle is not handed out again soon, so a stale one fails cleanly.
 PLAT_API HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+// Keeps the handle and the contents. A locked block is resized only where it stays in
+// place (shrinking, or growing within what it already holds); otherwise 0 and unchanged.
 PLAT_API HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
 PLAT_API LPVOID GlobalLock(HGLOBAL hMem);
 // FALSE once the lock count reaches 0 (last error NO_ERROR), or on failure.
@@ -37,5 +41,6 @@ PLAT_API VOID EngFreeMem(PVOID pv);
 PLAT_API SIZE_T PlatGlobalOutstanding(void);
 PLAT_API SIZE_T PlatPoolOutstanding(void);
 PLAT_API SIZE_T PlatPoolOutstandingTag(ULONG ulTag);
-// Make the next N global allocations succeed and the one after fail (-1 = never fail).
+// Make the next N GlobalAlloc calls succeed and the one after fail (-1 = never fail).
+// The failure is one-shot: later allocations succeed again.
 PLAT_API void PlatGlobalFailAfter(LONG n);

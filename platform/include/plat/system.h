@@ -19,7 +19,8 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 // Answers the configured version: PlatSetWindowsVersion, else the environment variable
 // QUADRELL_WINVER ("platform.major.minor", e.g. "2.4.0"), else Windows NT 4.0.
 PLAT_API BOOL GetVersionExA(LPOSVERSIONINFOA info);
-// failNext makes GetVersionExA fail (for tests). platformId -1 restores the default.
+// fail makes GetVersionExA fail (for tests) until the next call of this function.
+// platformId -1 restores the default (the environment, else NT 4.0).
 PLAT_API void PlatSetWindowsVersion(LONG platformId, DWORD major, DWORD minor, BOOL fail);
 
 PLAT_API DWORD GetTickCount(void);
