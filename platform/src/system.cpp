@@ -1,6 +1,7 @@
 // System services: the configured Windows version, ticks, the thread's last error,
 // critical sections, network connections, the global atom table and the clock.
 #include <plat/errors.h>
+#include <plat/memory.h>
 #include <plat/strings.h>
 #include <plat/system.h>
 
@@ -329,4 +330,5 @@ void plat::internal::ResetSystem() {
     g_atoms.clear();
   }
   t_lastError = 0;
+  PlatGlobalFailAfter(-1);  // a fault asked for under the old root must not strike later
 }

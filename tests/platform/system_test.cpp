@@ -80,11 +80,26 @@ TEST_F(Version, WrongStructureSizeAndFailureRequest) {
   PlatSetWindowsVersion(-1, 0, 0, FALSE);
   ASSERT_TRUE(Read(&v));
   EXPECT_EQ(v.dwMajorVersion, 4u);
+}
 
+// A new root forgets the version setting, the atoms, the last error and a pending
+// allocation fault.
+TEST_F(Version, ResetRestoresTheDefaults) {
   PlatSetWindowsVersion(VER_PLATFORM_WIN32_NT, 5, 0, FALSE);
+  ATOM a = GlobalAddAtomW(u"Other");
+  ASSERT_NE(a, 0);
+  SetLastError(5);
+  PlatGlobalFailAfter(0);
   plat::internal::ResetSystem();
+  EXPECT_EQ(GetLastError(), 0u);
+
+  OSVERSIONINFOA v;
   ASSERT_TRUE(Read(&v));
   EXPECT_EQ(v.dwMajorVersion, 4u);
+  EXPECT_EQ(GlobalFindAtomW(u"Other"), 0);
+  HGLOBAL h = GlobalAlloc(GHND, 4);
+  EXPECT_NE(h, 0u);
+  GlobalFree(h);
 }
 
 TEST(LastError, IsPerThreadAndSharedWithTheEngineCall) {
@@ -155,9 +170,6 @@ TEST(Atoms, CaseInsensitiveAndReferenceCounted) {
   std::u16string tooLong(256, u'a');
   EXPECT_EQ(GlobalAddAtomW(tooLong.c_str()), 0);
   EXPECT_NE(GlobalAddAtomW(tooLong.substr(1).c_str()), 0);
-
-  plat::internal::ResetSystem();
-  EXPECT_EQ(GlobalFindAtomW(u"Other"), 0);
 }
 
 TEST(Clock, TicksAdvanceAndTimeIsSane) {
