@@ -110,16 +110,24 @@ bool Resolve(std::string_view path, Resolved& out, DWORD* err) {
     Split(cwd, parts);
   }
 
-  std::vector<std::string> comps;
-  Split(rest, comps);
+  // "." and ".." are taken lexically first, as Windows does, so "x\..\y" needs no x.
+  std::vector<std::string> raw, comps;
+  Split(rest, raw);
+  for (auto& c : raw) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) {
+        comps.pop_back();
+      } else if (parts.size() > floor) {
+        parts.pop_back();
+      }
+      continue;
+    }
+    comps.push_back(std::move(c));
+  }
   bool missing = false;
   for (size_t i = 0; i < comps.size(); ++i) {
     const std::string& c = comps[i];
-    if (c == ".") continue;
-    if (c == "..") {
-      if (parts.size() > floor) parts.pop_back();
-      continue;
-    }
     if (!missing) {
       std::string dir = Join(parts);
       std::string found = FindInFolder(dir, c);

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -63,7 +64,7 @@ std::unordered_map<HANDLE, std::shared_ptr<FileObj>> g_files;
 HANDLE g_nextHandle = kFirstFileHandle;
 DriveSetting g_drives[26];
 LONGLONG g_diskLeft = -1;  // bytes that still fit on the simulated disk; -1 no limit
-unsigned g_tempCounter = 0;
+std::atomic<unsigned> g_tempCounter{0};
 
 HANDLE AddFile(std::shared_ptr<FileObj> f) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -766,7 +767,6 @@ HFILE OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     }
     of->szPathName[n] = 0;
   }
-  if (style & OF_CREATE) access |= GENERIC_WRITE;
   HANDLE h = OpenCore(FromAnsi(name), access, (style & OF_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING, 0);
   if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
   SetLastError(ERROR_SUCCESS);

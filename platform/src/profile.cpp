@@ -351,6 +351,11 @@ BOOL Write(const char16_t* section, const char16_t* key, const char16_t* value, 
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(g_writeMutex);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & 0222))) {
+    SetLastError(ERROR_ACCESS_DENIED);  // a read-only profile stays as it is
+    return FALSE;
+  }
   Ini ini;
   Load(host, ini);
   Text sec = Trim(section);

@@ -43,6 +43,7 @@ TEST(PathMapping, DrivesSeparatorsAndDots) {
       {"C:\\", ""},
       {"C:\\WINDOWS\\..\\TEMP\\.\\f", "/temp/f"},
       {"C:\\..\\..\\x", "/x"},  // never above the drive
+      {"C:\\NoDir\\..\\TEMP\\x", "/temp/x"},  // dots are lexical: NoDir need not exist
       {"\\WINDOWS\\a", "/windows/a"},
       {"D:\\data\\f.txt", "/drive-d/data/f.txt"},
       {"z:/", "/drive-z"},

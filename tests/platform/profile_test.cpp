@@ -2,6 +2,7 @@
 // and deletions, the file's encoding and line ends, WIN.INI.
 #include <gtest/gtest.h>
 #include <plat/win32.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -250,6 +251,12 @@ TEST_F(Profile, RefusesTextsThatWouldBreakTheFile) {
     EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, u"Sample.INI"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
+  EXPECT_EQ(ReadHostFile(Host("/windows/Sample.INI")), before);
+
+  // A read-only profile is not replaced.
+  ASSERT_EQ(chmod(Host("/windows/Sample.INI").c_str(), 0444), 0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(ReadHostFile(Host("/windows/Sample.INI")), before);
 }
 
