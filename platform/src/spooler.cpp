@@ -79,6 +79,18 @@ struct PrinterRow {
   std::string devmode;
 };
 
+bool DevmodeSizeValid(WORD size) { return size >= kMinDevmodeSize && size <= sizeof(DEVMODEW); }
+
+// A stored devmode is handed out only when its own sizes account for every byte, so a
+// caller that trusts dmSize + dmDriverExtra never reads past the copy.
+bool DevmodeIntact(std::string_view blob) {
+  if (blob.size() < kMinDevmodeSize) return false;
+  WORD size, extra;
+  memcpy(&size, blob.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  memcpy(&extra, blob.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return DevmodeSizeValid(size) && blob.size() == size_t{size} + extra;
+}
+
 bool LoadPrinter(const Txn& txn, int64_t id, PrinterRow* row) {
   Stmt st(txn,
           "SELECT name, driver_name, driver_path, data_file, config_file, port, comment, attributes, devmode"
@@ -93,8 +105,9 @@ bool LoadPrinter(const Txn& txn, int64_t id, PrinterRow* row) {
   row->port = BlobWide(st.Blob(5));
   row->comment = BlobWide(st.Blob(6));
   row->attributes = static_cast<DWORD>(st.Int(7));
-  row->hasDevmode = !st.IsNull(8);
   row->devmode = std::string(st.Blob(8));
+  row->hasDevmode = !st.IsNull(8) && DevmodeIntact(row->devmode);
+  if (!row->hasDevmode) row->devmode.clear();
   return true;
 }
 
@@ -442,7 +455,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
   std::string devmode;
   if (pi.pDevMode) {
     WORD size = pi.pDevMode->dmSize, extra = pi.pDevMode->dmDriverExtra;
-    if (size < kMinDevmodeSize || size > sizeof(DEVMODEW)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!DevmodeSizeValid(size)) return Fail(ERROR_INVALID_PARAMETER);
     devmode.assign(reinterpret_cast<const char*>(pi.pDevMode), size_t{size} + extra);
   }
   Stmt st(txn, "UPDATE printers SET port=ifnull(?1, port), comment=ifnull(?2, comment), devmode=ifnull(?3, devmode)"

@@ -1,6 +1,8 @@
 // Printers, printer data, drivers and forms in the store.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <plat/win32.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +210,42 @@ TEST_F(SpoolerTest, DefaultDevmodeRoundTripsThroughLevel2) {
   }
 }
 
+// Runs SQL on the store's database file from outside, as a damaged or foreign writer would.
+void TamperWithStore(const char* sql) {
+  using OpenFn = int (*)(const char*, sqlite3**);
+  using ExecFn = int (*)(sqlite3*, const char*, void*, void*, char**);
+  using CloseFn = int (*)(sqlite3*);
+  // The platform library brought SQLite into the process.
+  auto open = reinterpret_cast<OpenFn>(dlsym(RTLD_DEFAULT, "sqlite3_open"));
+  auto exec = reinterpret_cast<ExecFn>(dlsym(RTLD_DEFAULT, "sqlite3_exec"));
+  auto close = reinterpret_cast<CloseFn>(dlsym(RTLD_DEFAULT, "sqlite3_close"));
+  ASSERT_TRUE(open && exec && close);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(open((plat::RootFolder() + "/quadrell.db").c_str(), &db), 0);
+  EXPECT_EQ(exec(db, sql, nullptr, nullptr, nullptr), 0);
+  close(db);
+}
+
+TEST_F(SpoolerTest, StoredDevmodeWithWrongSizesIsNotHandedOut) {
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  PRINTER_INFO_2W change{};
+  change.pDevMode = &dm;
+  ASSERT_TRUE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+  ASSERT_NE(reinterpret_cast<PRINTER_INFO_2W*>(Info(2).data())->pDevMode, nullptr);
+  // A stored devmode whose dmDriverExtra claims 100 bytes that the blob does not have.
+  dm.dmDriverExtra = 100;
+  std::string sql = "UPDATE printers SET devmode = x'";
+  for (size_t i = 0; i < sizeof dm; ++i) {
+    char hex[3];
+    snprintf(hex, sizeof hex, "%02x", reinterpret_cast<const BYTE*>(&dm)[i]);
+    sql += hex;
+  }
+  TamperWithStore((sql + "'").c_str());
+  std::vector<BYTE> info = Info(2);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode, nullptr);
+}
+
 TEST_F(SpoolerTest, PrinterDataResults) {
   std::u16string name = u"BDD_Time", other = u"bdd_time", missing = u"BDD_Data";
   DWORD stamp = 0x12345678;
@@ -232,8 +270,11 @@ TEST_F(SpoolerTest, PrinterDataResults) {
     EXPECT_EQ(GetPrinterDataW(h_, other.data(), &type, c.nullBuffer ? nullptr : buf, c.size, &needed), c.result);
     EXPECT_EQ(needed, 4u);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-    if (c.result == ERROR_SUCCESS) EXPECT_EQ(memcmp(buf, &stamp, 4), 0);
-    else EXPECT_EQ(buf[0], 0);
+    if (c.result == ERROR_SUCCESS) {
+      EXPECT_EQ(memcmp(buf, &stamp, 4), 0);
+    } else {
+      EXPECT_EQ(buf[0], 0);
+    }
   }
   DWORD needed = 99;
   EXPECT_EQ(GetPrinterDataW(h_, missing.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
