@@ -43,7 +43,11 @@ const Language kLanguages[13] = {{"Czech", 5},   {"Danish", 6},     {"Dutch", 19
                                  {"Swedish", 29}};
 constexpr BYTE kEnglish = 9;
 
-char* Tok(PddData* pdd, const char* delims) { return pdd->tok->token(nullptr, delims); }
+// The next piece of the line; a piece that holds nothing but the line end is missing.
+char* Tok(PddData* pdd, const char* delims) {
+  char* t = pdd->tok->token(nullptr, delims);
+  return t && t[strspn(t, "\r\n")] ? t : nullptr;
+}
 
 int Fail(PddData* pdd, int position, int code = PDD_ERR_LINE) {
   return PDD_HandleError(pdd, code, kModule, position);

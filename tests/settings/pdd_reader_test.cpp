@@ -1,0 +1,425 @@
+// The description reader: header check, line endings, long lines, numbered errors,
+// "Include:" and the finishing passes.
+#include <clocale>
+#include <filesystem>
+
+#include "settings/pdd_fixture.h"
+
+using namespace pddtest;
+
+namespace {
+
+TEST(PddHeader, OnlyTheTwoHeaderWordsOpenADescription) {
+  struct Row {
+    const char* first;
+    int result;
+  };
+  const Row rows[] = {
+      {"*PDD-OXN: 1.0\n", 0},        {"*PDD-Traxwell: 2.0\n", 0}, {"*PDD-OXN:", 0},
+      {"*PPD-Adobe: \"4.3\"\n", 2},  {"*pdd-oxn: 1.0\n", 2},      {" *PDD-OXN: 1.0\n", 2},
+      {"*PDD-OXN 1.0\n", 2},         {"", 2},
+  };
+  for (const Row& r : rows) {
+    Parsed p(WriteFile("h.pdd", std::string(r.first) + "*Product: \"X\"\n"));
+    EXPECT_EQ(p.result, r.result) << r.first;
+    if (r.result == 2) {
+      ASSERT_EQ(Codes(p.errors), std::vector<int>{2}) << r.first;
+      EXPECT_EQ(p.errors[0].line, 1u);
+      EXPECT_EQ(p.errors[0].module, "pddread");
+      EXPECT_EQ(p.pdd->product.length, 0) << "nothing after a bad header is read";
+    } else {
+      EXPECT_STREQ(p.pdd->product.text, r.first[0] && strchr(r.first, '\n') ? "X" : "");
+    }
+  }
+}
+
+// A failed parse leaves nothing in the reader for the next file.
+TEST(PddHeader, BadHeaderLeavesNothingForTheNextFile) {
+  {
+    Parsed bad(WriteFile("bad.pdd", "*PPD-Adobe: 4\n*Product: \"Leaked\"\n*FileVersion: \"9\"\n"));
+    EXPECT_EQ(bad.result, 2);
+  }
+  Parsed good(WriteFile("good.pdd", "*PDD-OXN: 1\n*PlugIn: x.DLL\n"));
+  EXPECT_EQ(good.result, 0);
+  EXPECT_EQ(good.pdd->product.length, 0);
+  EXPECT_EQ(good.pdd->fileVersion.length, 0);
+  EXPECT_STREQ(good.pdd->plugIn.text, "x.DLL");
+}
+
+TEST(PddErrors, EachCodeHasItsMessageFileAndLine) {
+  // Error 1: a line a handler cannot use; error 5: a bad matrix; both only skip the line.
+  Parsed p(WriteFile("e.pdd", "*PDD-OXN: 1\n*Dithering: Sometimes\n*CustomDriverDither M: 1 1 0xZZ\n"
+                              "*Product: \"Still read\"\n"));
+  EXPECT_EQ(p.result, 0);
+  ASSERT_EQ(Codes(p.errors), (std::vector<int>{1, 5}));
+  EXPECT_EQ(p.errors[0].line, 2u);
+  EXPECT_EQ(p.errors[1].line, 3u);
+  EXPECT_EQ(p.errors[0].module, "pddparse");
+  EXPECT_EQ(p.errors[1].module, "pdd_ht");
+  EXPECT_STREQ(p.pdd->product.text, "Still read");
+  // The message names the file and line; a long path is cut at the message buffer.
+  std::string full1 = "Error in " + p.errors[0].file + " at line 2\n";
+  std::string full5 = "Error parsing halftone in " + p.errors[1].file + " at line 3\n";
+  EXPECT_EQ(p.errors[0].message, full1.substr(0, PDD_MESSAGE_SIZE - 1));
+  EXPECT_EQ(p.errors[1].message, full5.substr(0, PDD_MESSAGE_SIZE - 1));
+}
+
+TEST(PddErrors, ShortNamesGiveTheWholeMessage) {
+  WriteFile("s.pdd", "*PDD-OXN: 1\n*Dithering: No\n");
+  WriteFile("n.pdd", "Not a description\n");
+  std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(plat::RootFolder());
+  {
+    Parsed p("s.pdd");
+    ASSERT_EQ(p.errors.size(), 1u);
+    EXPECT_EQ(p.errors[0].message, "Error in s.pdd at line 2\n");
+    Parsed n("n.pdd");
+    ASSERT_EQ(n.errors.size(), 1u);
+    EXPECT_EQ(n.errors[0].message, "Invalid PDD File (n.pdd at line 1).\n");
+    Parsed m("missing.pdd");
+    EXPECT_EQ(m.result, 4);
+    ASSERT_EQ(m.errors.size(), 1u);
+    EXPECT_EQ(m.errors[0].message, "Unable to open PDD File.\n");
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST(PddErrors, OutOfMemoryIsErrorThree) {
+  std::string path = WriteFile("m.pdd", std::string(kHeader) + kMinimal);
+  HGLOBAL h = PDD_Startup(0);
+  ASSERT_TRUE(h);
+  std::vector<Reported> errors;
+  auto* p = static_cast<PddData*>(GlobalLock(h));
+  p->errorCallback = Collect;
+  p->errorContext = &errors;
+  GlobalUnlock(h);
+  std::u16string w = plat::Utf8ToWide(path);
+  PlatGlobalFailAfter(0);
+  int rc = PDD_ParseFile(h, w.c_str());
+  PlatGlobalFailAfter(-1);
+  EXPECT_EQ(rc, 3);
+  EXPECT_EQ(Codes(errors), std::vector<int>{3});
+  PDD_Shutdown(h);
+
+  // Out of memory for a list entry makes its line an error 1.
+  auto q = Parse("");
+  PlatGlobalFailAfter(0);
+  EXPECT_EQ(GetOrAddListEntry(q->pdd, "Tray", &q->pdd->inputSlots), nullptr);
+  PlatGlobalFailAfter(-1);
+  EXPECT_EQ(q->pdd->inputSlots.count, 0u);
+}
+
+// Every line ending reads alike; two equal endings in a row make an empty line.
+TEST(PddLines, LineEndingsAndEmptyLines) {
+  struct Row {
+    const char* name;
+    const char* eol;
+    bool blank;
+    DWORD errorLine;
+  };
+  const Row rows[] = {
+      {"CR", "\r", false, 3},   {"LF", "\n", false, 3},   {"CR LF", "\r\n", false, 3}, {"LF CR", "\n\r", false, 3},
+      {"CR CR", "\r", true, 4}, {"LF LF", "\n", true, 4}, {"CRLF CRLF", "\r\n", true, 4},
+      {"LFCR LFCR", "\n\r", true, 4},
+  };
+  for (const Row& r : rows) {
+    std::string text = std::string("*PDD-OXN: 1") + r.eol + "*Product: \"A\"" + r.eol + (r.blank ? r.eol : "") +
+                       "*Dithering: Bad";  // the last line has no ending
+    Parsed p(WriteFile("l.pdd", text));
+    EXPECT_EQ(p.result, 0) << r.name;
+    EXPECT_STREQ(p.pdd->product.text, "A") << r.name;
+    ASSERT_EQ(p.errors.size(), 1u) << r.name;
+    EXPECT_EQ(p.errors[0].line, r.errorLine) << r.name;
+  }
+}
+
+TEST(PddLines, ReaderReturnsLinesWithTheirEnding) {
+  std::string path = WriteFile("r.txt", std::string("A\n\nB\r\nC\n\r\rD"));
+  std::u16string w = plat::Utf8ToWide(path);
+  HANDLE f = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  PddLineReader r{};
+  r.file = f;
+  char line[PDD_LINE_SIZE];
+  std::vector<std::string> got;
+  while (r.lgets(line, sizeof line) > 0) got.push_back(line);
+  CloseHandle(f);
+  EXPECT_EQ(got, (std::vector<std::string>{"A\r\n", "\r\n", "B\r\n", "C\r\n", "\r\n", "D"}));
+}
+
+TEST(PddLines, NulEndsTheFile) {
+  const char text[] = "*PDD-OXN: 1\n*Product: \"A\"\n\0*FileVersion: \"2\"\n";
+  Parsed p(WriteFile("z.pdd", std::string(text, sizeof text - 1)));
+  EXPECT_EQ(p.result, 0);
+  EXPECT_STREQ(p.pdd->product.text, "A");
+  EXPECT_EQ(p.pdd->fileVersion.length, 0);
+}
+
+// A line longer than the line buffer keeps its beginning; its tail is not a line.
+TEST(PddLines, LongLinesAreCutNotSplit) {
+  std::string longProduct = "*Product: \"" + std::string(5000, 'x') + "\"\n";
+  // The tail of this comment would begin at the cut with a keyword of its own.
+  std::string longComment = "*% " + std::string(PDD_LINE_SIZE - 3 - 3, 'y') + "*FileVersion: \"Tail\"\n";
+  Parsed p(WriteFile("long.pdd", std::string(kHeader) + longProduct + longComment + "*PlugIn: a.DLL\n" +
+                                     "*Dithering: Bad\n"));
+  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.pdd->product.length, PDD_TEXT_SIZE - 1);
+  EXPECT_EQ(std::string(p.pdd->product.text), std::string(PDD_TEXT_SIZE - 1, 'x'));
+  EXPECT_EQ(p.pdd->fileVersion.length, 0);
+  EXPECT_STREQ(p.pdd->plugIn.text, "a.DLL");
+  ASSERT_EQ(p.errors.size(), 1u);
+  EXPECT_EQ(p.errors[0].line, 5u);
+
+  // The reader itself: capacity - 3 characters, then CR LF and the terminator.
+  std::string path = WriteFile("r.txt", std::string(3000, 'z') + "\nnext\n");
+  std::u16string w = plat::Utf8ToWide(path);
+  HANDLE f = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+  PddLineReader r{};
+  r.file = f;
+  char line[PDD_LINE_SIZE + 8];
+  memset(line, '#', sizeof line);
+  EXPECT_EQ(r.lgets(line, PDD_LINE_SIZE), PDD_LINE_SIZE - 1);
+  EXPECT_EQ(line[PDD_LINE_SIZE - 1], 0);
+  EXPECT_EQ(line[PDD_LINE_SIZE], '#');
+  EXPECT_EQ(r.lgets(line, PDD_LINE_SIZE), 6);
+  EXPECT_STREQ(line, "next\r\n");
+  CloseHandle(f);
+}
+
+TEST(PddLines, CommentsUnknownKeywordsAndMissingValues) {
+  auto p = Parse(
+      "*% comment: *Product: \"No\"\n"
+      "plain text line\n"
+      "*\n"
+      "*UnknownKeyword: value\n"
+      "*product: \"lower case is another keyword\"\n"
+      "*Product:\n"
+      "*FileVersion: \"3\"\n");
+  EXPECT_EQ(p->result, 0);
+  EXPECT_EQ(p->pdd->product.length, 0);
+  EXPECT_STREQ(p->pdd->fileVersion.text, "3");
+  ASSERT_EQ(p->errors.size(), 1u);
+  EXPECT_EQ(p->errors[0].line, 7u);
+}
+
+TEST(PddLists, OptionsAreFoundByExactName) {
+  auto p = Parse(
+      "*PageSize Letter/Letter Paper: \"2\"\n"
+      "*PageSize Letter/Other Name: \"3\"\n"
+      "*PageSize letter: \"4\"\n"
+      "*PageSize " + std::string(130, 'n') + ": \"5\"\n"
+      "*PageSize " + std::string(119, 'n') + "different: \"6\"\n");
+  ASSERT_EQ(p->pdd->papers.count, 3u);
+  PddListEntry* letter = Nth(p->pdd->papers, 0);
+  EXPECT_STREQ(letter->translation.text, "Letter Paper");
+  EXPECT_STREQ(letter->value.text, "3");
+  EXPECT_STREQ(Nth(p->pdd->papers, 1)->name.text, "letter");
+  PddListEntry* longName = Nth(p->pdd->papers, 2);
+  EXPECT_EQ(std::string(longName->name.text), std::string(119, 'n'));
+  EXPECT_STREQ(longName->value.text, "6");
+}
+
+TEST(PddLists, TextHelpers) {
+  struct Row {
+    const char* in;
+    const char* cleaned;  // null: no text
+  };
+  const Row rows[] = {
+      {"  \"quoted\"  \r\n", "quoted"}, {"plain", "plain"}, {"\"open only", "open only"}, {"   ", nullptr},
+      {"", nullptr},                    {"\"\"", ""},       {"a \"b\" c", "a \"b\" c"},
+  };
+  for (const Row& r : rows) {
+    char buf[64];
+    strcpy(buf, r.in);
+    char* out = CleanupArgumentString(buf);
+    if (!r.cleaned) {
+      EXPECT_EQ(out, nullptr) << r.in;
+    } else {
+      EXPECT_STREQ(out, r.cleaned) << r.in;
+    }
+  }
+  char blanks[] = "   ";
+  EXPECT_STREQ(StripTrailingSpaces(blanks), " ");
+  struct Orient {
+    const char* in;
+    BOOL ok;
+    int orientation;
+    const char* name;
+  };
+  const Orient orients[] = {{"A4", TRUE, 0, "A4"},          {"A4.land", TRUE, 2, "A4"},
+                            {"A4.PORTRAIT", TRUE, 1, "A4"}, {"A4.landscape", TRUE, 2, "A4"},
+                            {"A4.lan", FALSE, 0, "A4"},     {"A4.side", FALSE, 0, "A4"}};
+  for (const Orient& o : orients) {
+    char buf[32];
+    strcpy(buf, o.in);
+    int orientation = -1;
+    EXPECT_EQ(OrientValue(buf, &orientation), o.ok) << o.in;
+    if (o.ok) {
+      EXPECT_EQ(orientation, o.orientation) << o.in;
+    }
+    EXPECT_STREQ(buf, o.name);
+  }
+}
+
+// Numbers do not depend on the process locale.
+TEST(PddNumbers, PointsAndIntegers) {
+  const char* old = setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  for (const char* loc : {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8"})
+    if (setlocale(LC_NUMERIC, loc)) break;
+  struct Row {
+    const char* text;
+    LONG points;
+  };
+  const Row rows[] = {{"419.5", 4195}, {"  612", 6120}, {"-1.25", -12}, {"+3", 30},       {"12abc", 120},
+                      {"abc", 0},      {"", 0},         {"1e2", 1000},  {"1e300", INT32_MAX}, {"-1e300", INT32_MIN},
+                      {"nan", 0},      {"0.09", 0}};
+  for (const Row& r : rows) EXPECT_EQ(PddPoints(r.text), r.points) << r.text;
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(PddAtoi(" 42x"), 42);
+  EXPECT_EQ(PddAtoi("-7"), -7);
+  EXPECT_EQ(PddAtoi("99999999999999"), INT32_MAX);
+  EXPECT_EQ(PddAtoi("-99999999999999"), INT32_MIN);
+}
+
+TEST(PddInclude, IncludedLinesCountAsTheirOwnFile) {
+  WriteFile("sub/inc.inc", "*PDD-OXN: 1\n*FileVersion: \"from include\"\n*Dithering: Bad\n");
+  WriteFile("sub/main.pdd", "*PDD-OXN: 1\n*Include: \"inc.inc\"\n*Dithering: Bad\n*Product: \"main\"\n");
+  Parsed p(plat::RootFolder() + "/sub/main.pdd");
+  EXPECT_EQ(p.result, 0);
+  EXPECT_STREQ(p.pdd->fileVersion.text, "from include");
+  EXPECT_STREQ(p.pdd->product.text, "main");
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_NE(p.errors[0].file.find("inc.inc"), std::string::npos);
+  EXPECT_EQ(p.errors[0].line, 3u);
+  EXPECT_NE(p.errors[1].file.find("main.pdd"), std::string::npos);
+  EXPECT_EQ(p.errors[1].line, 3u);
+}
+
+TEST(PddInclude, FailuresAreErrorFourAndTheOuterFileGoesOn) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // the first is parsed
+    std::vector<int> codes;
+  };
+  const std::string h = kHeader;
+  const Row rows[] = {
+      {"missing", {{"a.pdd", h + "*Include: \"nothere.inc\"\n*Product: \"A\"\n"}}, {4}},
+      {"unquoted name", {{"a.pdd", h + "*Include: b.inc\n*Product: \"A\"\n"}, {"b.inc", h + "*PlugIn: b\n"}}, {}},
+      {"self", {{"a.pdd", h + "*Include: \"a.pdd\"\n*Product: \"A\"\n"}}, {4}},
+      {"cycle",
+       {{"a.pdd", h + "*Include: \"b.inc\"\n*Product: \"A\"\n"}, {"b.inc", h + "*Include: \"a.pdd\"\n*PlugIn: b\n"}},
+       {4}},
+      {"bad header", {{"a.pdd", h + "*Include: \"b.inc\"\n*Product: \"A\"\n"}, {"b.inc", "*Product: \"B\"\n"}}, {2}},
+      {"empty name", {{"a.pdd", h + "*Include: \"\"\n*Product: \"A\"\n"}}, {1}},
+      {"name too long", {{"a.pdd", h + "*Include: \"" + std::string(600, 'x') + "\"\n*Product: \"A\"\n"}}, {4}},
+  };
+  for (const Row& r : rows) {
+    for (const auto& [name, text] : r.files) WriteFile(name, text);
+    Parsed p(plat::RootFolder() + "/" + r.files[0].first);
+    EXPECT_EQ(p.result, 0) << r.name;
+    EXPECT_EQ(Codes(p.errors), r.codes) << r.name;
+    EXPECT_STREQ(p.pdd->product.text, "A") << r.name;
+    for (const Reported& e : p.errors)
+      if (e.code == 4) {
+        EXPECT_EQ(e.line, 2u) << r.name << ": reported at the include line";
+      }
+  }
+}
+
+TEST(PddInclude, DepthIsLimited) {
+  const int files = PDD_MAX_INCLUDE_DEPTH + 4;
+  for (int i = 0; i < files; i++)
+    WriteFile("d" + std::to_string(i) + ".inc",
+              std::string(kHeader) + "*Include: \"d" + std::to_string(i + 1) + ".inc\"\n*Environment K" +
+                  std::to_string(i) + ": v\n");
+  WriteFile("d" + std::to_string(files) + ".inc", kHeader);
+  Parsed p(plat::RootFolder() + "/d0.inc");
+  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(Codes(p.errors), std::vector<int>{4});
+  EXPECT_EQ(p.pdd->environment.count, static_cast<DWORD>(PDD_MAX_INCLUDE_DEPTH + 1));
+}
+
+TEST(PddInclude, IncludesCanBeTurnedOff) {
+  WriteFile("b.inc", std::string(kHeader) + "*Product: \"B\"\n");
+  Parsed p(WriteFile("a.pdd", std::string(kHeader) + "*Include: \"b.inc\"\n"), false);
+  EXPECT_EQ(Codes(p.errors), std::vector<int>{4});
+  EXPECT_EQ(p.pdd->product.length, 0);
+}
+
+TEST(PddFinish, PapersTurnCornersIntoSizesUntilTheFirstIncompletePaper) {
+  auto p = Parse(
+      "*PaperDimension P1: \"100 200\"\n*ImageableArea P1: \"1 2 91 182\"\n"
+      "*PaperDimension P2: \"100 200\"\n*ImageableArea P2.land: \"2 1 182 91\"\n"
+      "*PaperDimension P3: \"100 200\"\n*ImageableArea P3.port: \"1 2 91 182\"\n"
+      "*ImageableArea P3.land: \"3 4 193 94\"\n"
+      "*PaperDimension P4: \"100 200\"\n*ImageableArea P4: \"0 2 91 182\"\n"
+      "*PaperDimension P5: \"100 200\"\n*ImageableArea P5: \"1 2 91 182\"\n");
+  struct Row {
+    int paper;
+    LONG portrait[4];
+    LONG landscape[4];
+  };
+  const Row rows[] = {
+      {0, {10, 20, 900, 1800}, {10, 20, 900, 1800}},
+      {1, {10, 20, 900, 1800}, {10, 20, 900, 1800}},   // landscape only: copied to portrait
+      {2, {10, 20, 900, 1800}, {40, 30, 900, 1900}},   // both given
+      {3, {0, 20, 910, 1820}, {0, 20, 910, 1820}},     // left 0 ends the pass here...
+      {4, {10, 20, 910, 1820}, {10, 20, 910, 1820}},   // ...so the papers after it keep corners
+  };
+  for (const Row& r : rows) {
+    PddListEntry* e = Nth(p->pdd->papers, r.paper);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_EQ(e->portrait[i], r.portrait[i]) << "paper " << r.paper << " portrait " << i;
+      EXPECT_EQ(e->landscape[i], r.landscape[i]) << "paper " << r.paper << " landscape " << i;
+    }
+  }
+}
+
+TEST(PddFinish, PagePixelsAreCompletedForEveryPaperAndResolution) {
+  auto p = Parse(
+      "*Resolution 300dpi: \"R1\"\n*Resolution 600x300dpi: \"R2\"\n"
+      "*PaperDimension A: \"100 200\"\n*ImageableArea A: \"1 2 73 146\"\n"
+      "*PaperDimension B: \"100 200\"\n*ImageableArea B.port: \"1 2 37 74\"\n"
+      "*ImageableArea B.land: \"2 1 146 73\"\n"
+      "*PagePixels A: 300dpi 11 22\n"
+      "*PagePixels A.land: 600x300dpi 0 44\n");
+  struct Row {
+    const char* paper;
+    const char* res;
+    LONG pw, ph, lw, lh;
+  };
+  // A: imageable 720 x 1440 in both orientations; B: portrait 360 x 720, landscape 720 x 1440.
+  const Row rows[] = {
+      {"A", "300dpi", 11, 22, 22, 11},         // given for both orientations
+      {"A", "600x300dpi", 600, 600, 600, 44},  // values of 0 are worked out, the given one stays
+      {"B", "300dpi", 150, 300, 600, 300},     // added: landscape from the swapped landscape sizes
+      {"B", "600x300dpi", 300, 300, 600, 600},
+  };
+  for (const Row& r : rows) {
+    PddPagePixels* rec = FindPagePixels(p->pdd, FindPaperEntry(p->pdd, r.paper, nullptr), FindResEntry(p->pdd, r.res));
+    ASSERT_NE(rec, nullptr) << r.paper << " " << r.res;
+    EXPECT_EQ(rec->portraitWidth, r.pw) << r.paper << " " << r.res;
+    EXPECT_EQ(rec->portraitHeight, r.ph) << r.paper << " " << r.res;
+    EXPECT_EQ(rec->landscapeWidth, r.lw) << r.paper << " " << r.res;
+    EXPECT_EQ(rec->landscapeHeight, r.lh) << r.paper << " " << r.res;
+  }
+}
+
+// Joined names of different pairs can be equal; each pair keeps its own record.
+TEST(PddFinish, PagePixelPairsDoNotCollide) {
+  auto p = Parse(
+      "*Resolution 200dpi: \"R1\"\n*Resolution 1200dpi: \"R2\"\n"
+      "*PaperDimension Letter: \"612 792\"\n*PaperDimension Letter1: \"612 792\"\n"
+      "*PagePixels Letter1: 200dpi 100 200\n*PagePixels Letter: 1200dpi 300 400\n");
+  PddListEntry* letter = FindPaperEntry(p->pdd, "Letter", nullptr);
+  PddListEntry* letter1 = FindPaperEntry(p->pdd, "Letter1", nullptr);
+  PddPagePixels* a = FindPagePixels(p->pdd, letter1, FindResEntry(p->pdd, "200dpi"));
+  PddPagePixels* b = FindPagePixels(p->pdd, letter, FindResEntry(p->pdd, "1200dpi"));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->portraitWidth, 100);
+  EXPECT_EQ(b->portraitWidth, 300);
+}
+
+}  // namespace
