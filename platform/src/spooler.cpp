@@ -169,6 +169,8 @@ void Put(BYTE* buf, const T& v) {
   if (buf) memcpy(buf, &v, sizeof v);
 }
 
+bool AnsweredLevel(DWORD level) { return level == 1 || level == 2 || level == 5 || level == 8 || level == 9; }
+
 size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
   if (level == 1) {
     PRINTER_INFO_1W info{};
@@ -197,6 +199,13 @@ size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
     info.pParameters = p.Str(u"");
     info.Attributes = r.attributes;
     info.Priority = 1;
+    Put(buf, info);
+    return p.used();
+  }
+  if (level == 8 || level == 9) {
+    PRINTER_INFO_8W info{};
+    Packer p(buf, sizeof info);
+    if (r.hasDevmode) info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode));
     Put(buf, info);
     return p.used();
   }
@@ -431,7 +440,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD need
   int64_t id = 0;
   if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
   if (!needed) return Fail(ERROR_INVALID_PARAMETER);
-  if (level != 1 && level != 2 && level != 5) return Fail(ERROR_INVALID_LEVEL);
+  if (!AnsweredLevel(level)) return Fail(ERROR_INVALID_LEVEL);
   PrinterRow row;
   if (!LoadPrinter(txn, id, &row)) return Fail(ERROR_INVALID_HANDLE);
   size_t size = PackPrinter(level, row, nullptr);

@@ -120,7 +120,9 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndSizes) {
       {5, 0, sizeof(PRINTER_INFO_5W)},
       {6, ERROR_INVALID_LEVEL, 0},
       {7, ERROR_INVALID_LEVEL, 0},
-      {9, ERROR_INVALID_LEVEL, 0},
+      {8, 0, sizeof(PRINTER_INFO_8W)},
+      {9, 0, sizeof(PRINTER_INFO_9W)},
+      {10, ERROR_INVALID_LEVEL, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -131,7 +133,7 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndSizes) {
       continue;
     }
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    ASSERT_GT(needed, c.fixed);
+    ASSERT_GE(needed, c.fixed);
     // A size-0 ask with a dummy address must not touch it.
     DWORD again = 0;
     EXPECT_FALSE(GetPrinterW(h_, c.level, reinterpret_cast<LPBYTE>(1), 0, &again));
@@ -184,6 +186,12 @@ TEST_F(SpoolerTest, DefaultDevmodeRoundTripsThroughLevel2) {
   EXPECT_EQ(got->pDevMode->dmSize + got->pDevMode->dmDriverExtra, dm.size());
   EXPECT_EQ(memcmp(got->pDevMode, dm.data(), dm.size()), 0);
   EXPECT_EQ(std::u16string(got->pPortName), wport_);
+  for (DWORD level : {8u, 9u}) {
+    std::vector<BYTE> b = Info(level);
+    auto* i8 = reinterpret_cast<PRINTER_INFO_8W*>(b.data());
+    ASSERT_NE(i8->pDevMode, nullptr);
+    EXPECT_EQ(memcmp(i8->pDevMode, dm.data(), dm.size()), 0);
+  }
 
   // A null devmode leaves it; port and comment change.
   std::u16string port = u"C:\\other.prn", comment = u"second floor";

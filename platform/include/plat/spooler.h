@@ -64,6 +64,13 @@ typedef struct _PRINTER_INFO_5W {
   DWORD TransmissionRetryTimeout;
 } PRINTER_INFO_5W;
 
+// Levels 8 and 9 (the global and the user's default devmode) both answer the stored
+// default devmode.
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W;
+typedef PRINTER_INFO_8W PRINTER_INFO_9W;
+
 typedef struct _DRIVER_INFO_2W {
   DWORD cVersion;
   LPWSTR pName;
@@ -86,7 +93,7 @@ typedef struct _FORM_INFO_1W {
 
 PLAT_API BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 PLAT_API BOOL ClosePrinter(HANDLE printer);
-// Levels 1, 2 and 5; other levels fail with ERROR_INVALID_LEVEL.
+// Levels 1, 2, 5, 8 and 9; other levels fail with ERROR_INVALID_LEVEL.
 PLAT_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed);
 // Level 2: port, comment and the default devmode; command 0.
 PLAT_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
