@@ -12,3 +12,6 @@
 #include "module.h"
 #include "system.h"
 #include "testing.h"
+#include "user.h"
+#include "gdi.h"
+#include "resource.h"

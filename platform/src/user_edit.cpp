@@ -1,0 +1,5 @@
+// placeholder
+#include "user_internal.h"
+namespace plat::internal::user {
+void RegisterEditClass() {}
+}
