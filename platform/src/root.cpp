@@ -33,9 +33,17 @@ const char* const kLayout[] = {
     "temp",
 };
 
-std::mutex g_rootMutex;
-std::string g_root;
-bool g_rootKnown = false;
+// Function-local so that a module's static initializer may ask for the root first.
+struct RootState {
+  std::mutex mutex;
+  std::string root;
+  bool known = false;
+};
+
+RootState& State() {
+  static RootState state;
+  return state;
+}
 
 bool MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return true;
@@ -85,13 +93,14 @@ std::string DefaultRoot() {
 namespace plat {
 
 const std::string& RootFolder() {
-  std::lock_guard<std::mutex> lock(g_rootMutex);
-  if (!g_rootKnown) {
-    g_root = DefaultRoot();
-    CreateLayout(g_root);  // a failure shows later as files that cannot be created
-    g_rootKnown = true;
+  RootState& st = State();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  if (!st.known) {
+    st.root = DefaultRoot();
+    CreateLayout(st.root);  // a failure shows later as files that cannot be created
+    st.known = true;
   }
-  return g_root;
+  return st.root;
 }
 
 }  // namespace plat
@@ -107,9 +116,10 @@ BOOL PlatSetRoot(const char* hostFolder) {
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(g_rootMutex);
-    g_root = folder;
-    g_rootKnown = true;
+    RootState& st = State();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.root = folder;
+    st.known = true;
   }
   using namespace plat::internal;
   if (&ResetFiles) ResetFiles();
