@@ -510,4 +510,30 @@ TEST_F(SpoolerTest, StoreIsSharedAcrossConnectionsAndProcesses) {
   EXPECT_EQ(std::u16string(Forms(&storage).back().pName), form);
 }
 
+TEST_F(SpoolerTest, WritersInTwoProcessesWaitForEachOther) {
+  constexpr DWORD kEach = 100;
+  auto writeAll = [this](const char* prefix) {
+    for (DWORD i = 0; i < kEach; ++i) {
+      std::u16string name = W((prefix + std::to_string(i)).c_str());
+      if (SetPrinterDataW(h_, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&i), 4) != 0) return false;
+    }
+    return true;
+  };
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(writeAll("child") ? 0 : 1);
+  EXPECT_TRUE(writeAll("parent"));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const char* prefix : {"child", "parent"}) {
+    for (DWORD i = 0; i < kEach; ++i) {
+      std::u16string name = W((prefix + std::to_string(i)).c_str());
+      DWORD got = 0, needed = 0;
+      ASSERT_EQ(GetPrinterDataW(h_, name.data(), nullptr, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u) << prefix << i;
+      EXPECT_EQ(got, i);
+    }
+  }
+}
+
 }  // namespace
