@@ -1,0 +1,699 @@
+// The OEM plug-in binding: function tables, sessions and the OEM* exports. Tables live in
+// locked movable blocks and are referred to by their block's handle wherever they are
+// kept (the devmode's 4-byte slot, the kept property-sheet tables, OEMEnable's caller).
+#include <settings/oembind.h>
+
+#include <settings/cfg.h>
+#include <settings/devinfo.h>
+#include <settings/oldhooks.h>
+#include <settings/pdd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+HMODULE g_uiapi = 0;
+HGLOBAL g_docSheetsTable = 0;  // kept from INIT to DESTROY of the document sheets
+HGLOBAL g_devSheetsTable = 0;  // the same for the device sheets
+
+template <class F>
+F As(FARPROC p) {
+  // Through void*: entry points are looked up by name and called with their own types.
+  return reinterpret_cast<F>(reinterpret_cast<void*>(p));
+}
+
+// Systems that keep the driver's data as printer data (NT 4.0, 2000, XP) have no use
+// for the plug-in's HPV list.
+bool KeepsPrinterData() {
+  OSVERSIONINFOA vi{};
+  vi.dwOSVersionInfoSize = sizeof vi;
+  if (!GetVersionExA(&vi) || vi.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
+  return (vi.dwMajorVersion == 4 && vi.dwMinorVersion == 0) ||
+         (vi.dwMajorVersion == 5 && (vi.dwMinorVersion == 0 || vi.dwMinorVersion == 1));
+}
+
+// The printer's DRIVER_INFO_2 in an owned buffer.
+bool DriverInfo(HANDLE printer, std::vector<BYTE>* buf) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return false;
+  buf->assign(needed, 0);
+  return GetPrinterDriverW(printer, nullptr, 2, buf->data(), needed, &needed) != FALSE;
+}
+
+const WCHAR* FileNamePart(const WCHAR* path) {
+  const WCHAR* name = path;
+  for (const WCHAR* p = path; *p; ++p)
+    if (*p == u'\\' || *p == u'/' || *p == u':') name = p + 1;
+  return name;
+}
+
+// A printer opened by a name from outside must be driven by this driver's own DLLs.
+bool IsOwnDriver(const DRIVER_INFO_2W* di) {
+  return (di->pDriverPath && wcsicmp16(FileNamePart(di->pDriverPath), DRIVER_RENDER_DLL) == 0) ||
+         (di->pConfigFile && wcsicmp16(FileNamePart(di->pConfigFile), DRIVER_UI_DLL) == 0);
+}
+
+bool DataFileThrough(HANDLE printer, bool requireOwnDriver, WCHAR* buf, DWORD cap) {
+  std::vector<BYTE> info;
+  if (!DriverInfo(printer, &info)) return false;
+  auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+  if (requireOwnDriver && !IsOwnDriver(di)) return false;
+  if (!di->pDataFile || !*di->pDataFile) return false;
+  return wcscpy_cap(buf, cap, di->pDataFile) != FALSE;
+}
+
+// Fills a new configuration block: reads the description's compiled form for the
+// printer (compiling the description file, the printer driver's data file).
+void CompileDescription(HGLOBAL hCfg, HANDLE printer, DriverDevmode*, BYTE*) {
+  WCHAR path[MAX_PATH + 1] = {};
+  if (!printer || !DataFileThrough(printer, false, path, MAX_PATH)) return;
+  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  if (!cfg) return;
+  DDIReadPDDFile(printer, hCfg, cfg, path);
+  GlobalUnlock(hCfg);
+}
+
+PFN_CfgLoader g_cfgLoader = CompileDescription;
+
+HMODULE LoadPlugin(const WCHAR* path) {
+  if (HMODULE m = LoadLibraryW(path)) return m;
+  // Not beside the description: the same file name in the printer-driver folder.
+  return LoadDriverFolderLibrary(FileNamePart(path));
+}
+
+FTAB* NewTable(LPCWSTR printerName) {
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(FTAB));
+  if (!h) return nullptr;
+  auto* t = static_cast<FTAB*>(GlobalLock(h));
+  if (!t) {
+    GlobalFree(h);
+    return nullptr;
+  }
+  t->size = sizeof(FTAB);
+  t->version = FTAB_VERSION;
+  t->hName = AllocAndCopyString(printerName);
+  if (!t->hName) {
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return nullptr;
+  }
+  return t;
+}
+
+void DeleteTable(FTAB* t) {
+  HGLOBAL h = GlobalHandle(t);
+  if (t->hName) GlobalFree(t->hName);
+  t->hName = 0;
+  t->size = 0;
+  GlobalUnlock(h);
+  GlobalFree(h);
+}
+
+// Sessions. save: the current session is saved before and restored after.
+bool BeginSession(const FTAB* t, DriverDevmode* dm, HMODULE module, LPCWSTR name, DWORD reason, bool save) {
+  if (save && dm->oemSession) PushSession(dm, dm->oemSession);
+  if (!t->BeginSession) return true;
+  DWORD s = As<PFN_OEM_BeginSession>(t->BeginSession)(dm, module, name, 0, reason);
+  if (!s) {
+    if (save) dm->oemSession = PopSession(dm);
+    return false;
+  }
+  dm->oemSession = s;
+  return true;
+}
+
+void EndSession(const FTAB* t, DriverDevmode* dm, bool restore) {
+  if (!t->EndSession) return;
+  As<PFN_OEM_Devmode>(t->EndSession)(dm);
+  if (restore) dm->oemSession = PopSession(dm);
+}
+
+// Custom data read or written in a session of its own.
+DWORD CustDataCall(DriverDevmode* dm, DWORD reason, bool write) {
+  if (!DM_IsDriverDevmode(dm)) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  FARPROC entry = write ? t->WriteCustData : t->ReadCustData;
+  DWORD r = 1;
+  if (entry) {
+    WCHAR name[MAX_PATH] = {};
+    DM_PrinterName(dm, name, MAX_PATH);
+    if (!BeginSession(t, dm, g_uiapi, name, reason, true)) {
+      FreeFunctionTable(t, FALSE);
+      return 0;
+    }
+    r = As<PFN_OEM_Devmode>(entry)(dm);
+    EndSession(t, dm, true);
+  }
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+// A header hook: the newer entry writes for itself, the older one is pulled.
+DWORD HeaderHook(DriverDevmode* dm, FARPROC FTAB::*newer, FARPROC FTAB::*older) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  DWORD r = 0;
+  if (t->*newer)
+    r = As<PFN_OEM_HeaderHook>(t->*newer)(dm, dm->hookValue, DM_CustomData(dm));
+  else if (t->*older)
+    r = OldHookWrite(dm, As<PFN_OEM_PullHook>(t->*older));
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+// The printer name a property-sheet call is about.
+LPCWSTR SheetPrinterName(PROPSHEETUI_INFO* info, LPARAM param) {
+  auto* hdr = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info ? info->lParamInit : param);
+  if (!hdr || hdr->cbSize < sizeof(DEVICEPROPERTYHEADER)) return nullptr;
+  return hdr->pszPrinterName && *hdr->pszPrinterName ? hdr->pszPrinterName : nullptr;
+}
+
+LONG ForwardSheets(PROPSHEETUI_INFO* info, LPARAM param, HGLOBAL* kept, FARPROC FTAB::*entry) {
+  LPCWSTR name = SheetPrinterName(info, param);
+  if (!name) return -1;
+  FTAB* keptTable = FTAB_FromHandle(*kept);
+  if (!FTAB_Valid(keptTable)) {
+    keptTable = nullptr;
+    *kept = 0;
+  }
+  FTAB* t = FillFunctionTableEx(nullptr, name, keptTable);
+  if (keptTable && t != keptTable) *kept = 0;  // it belonged to another printer and was let go
+  if (!t) return -1;
+  if (!(t->*entry)) {
+    FreeFunctionTable(t, FALSE);
+    return -1;
+  }
+  LONG r = As<PFN_DrvPropertySheets>(t->*entry)(info, param);
+  if (info && info->Reason == PROPSHEETUI_REASON_INIT) {
+    // This call's reference becomes the kept one; an earlier kept reference goes.
+    if (*kept == FTAB_Handle(t))
+      FreeFunctionTable(t, FALSE);
+    *kept = FTAB_Handle(t);
+    return r;
+  }
+  FreeFunctionTable(t, FALSE);
+  if (info && info->Reason == PROPSHEETUI_REASON_DESTROY && *kept) {
+    if (FTAB* k = FTAB_FromHandle(*kept)) FreeFunctionTable(k, FALSE);
+    *kept = 0;
+  }
+  return r;
+}
+
+// End of a document: the kept table's last word, session end and release.
+WORD FinishDoc(DriverDevmode* dm, bool abort) {
+  if (!dm) return 0;
+  FTAB* t = FTAB_FromHandle(dm->hKeptTable);
+  if (!FTAB_Valid(t)) {
+    dm->hKeptTable = 0;
+    return 0;
+  }
+  WORD r = 1;
+  FARPROC entry = abort ? t->AbortDoc : t->EndDoc;
+  if (entry) r = static_cast<WORD>(As<PFN_OEM_Devmode>(entry)(dm));
+  EndSession(t, dm, true);
+  FreeFunctionTable(t, FALSE);
+  dm->hKeptTable = 0;
+  return r;
+}
+
+}  // namespace
+
+// ---- tables ----
+
+HGLOBAL FTAB_Handle(const FTAB* table) { return table ? GlobalHandle(table) : 0; }
+
+FTAB* FTAB_FromHandle(HGLOBAL h) {
+  if (!h || (GlobalFlags(h) & GMEM_INVALID_HANDLE) || GlobalSize(h) < sizeof(FTAB)) return nullptr;
+  auto* t = static_cast<FTAB*>(GlobalLock(h));
+  if (t) GlobalUnlock(h);  // tables stay locked for their whole life
+  return t;
+}
+
+BOOL FTAB_Valid(const FTAB* table) {
+  if (!table) return FALSE;
+  HGLOBAL h = GlobalHandle(table);
+  if (!h || GlobalSize(h) < sizeof(FTAB)) return FALSE;
+  return table->size == sizeof(FTAB) && table->version == FTAB_VERSION && table->module != 0;
+}
+
+BOOL FTAB_ThisDevice(const FTAB* table, LPCWSTR printerName) {
+  if (!table || !table->hName || !printerName) return FALSE;
+  auto* name = static_cast<const WCHAR*>(GlobalLock(table->hName));
+  if (!name) return FALSE;
+  BOOL same = wcscmp16(name, printerName) == 0;
+  GlobalUnlock(table->hName);
+  return same;
+}
+
+HGLOBAL AllocAndCopyString(LPCWSTR text) {
+  if (!text || !*text) return 0;
+  size_t n = wcslen16(text);
+  HGLOBAL h = GlobalAlloc(GHND, (n + 1) * sizeof(WCHAR));
+  auto* p = h ? static_cast<WCHAR*>(GlobalLock(h)) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return 0;
+  }
+  memcpy(p, text, n * sizeof(WCHAR));
+  GlobalUnlock(h);
+  return h;
+}
+
+BOOL DM_PrinterName(const DriverDevmode* dm, WCHAR* buf, DWORD cap) {
+  if (!dm || !buf || cap == 0) return FALSE;
+  buf[0] = 0;
+  if (dm->hLongName) {
+    auto* name = static_cast<const WCHAR*>(GlobalLock(dm->hLongName));
+    if (!name) return FALSE;
+    size_t chars = GlobalSize(dm->hLongName) / sizeof(WCHAR), n = 0;
+    while (n < chars && name[n]) ++n;
+    bool fits = n < cap;
+    if (fits) {
+      memcpy(buf, name, n * sizeof(WCHAR));
+      buf[n] = 0;
+    }
+    GlobalUnlock(dm->hLongName);
+    return fits && n > 0;
+  }
+  DWORD n = 0;
+  while (n < CCHDEVICENAME && dm->dm.dmDeviceName[n]) ++n;
+  if (n >= cap) return FALSE;
+  memcpy(buf, dm->dm.dmDeviceName, n * sizeof(WCHAR));
+  buf[n] = 0;
+  return n > 0;
+}
+
+BOOL ReplaceExtension(LPCWSTR path, LPCWSTR ext, WCHAR* buf, DWORD cap) {
+  if (!path || !ext || !buf || cap == 0) return FALSE;
+  buf[0] = 0;
+  const WCHAR* name = FileNamePart(path);
+  const WCHAR* dot = wcsrchr16(name, u'.');
+  if (!dot || dot == name) return FALSE;
+  size_t stem = size_t(dot - path) + 1;
+  if (stem + wcslen16(ext) >= cap) return FALSE;
+  memcpy(buf, path, stem * sizeof(WCHAR));
+  buf[stem] = 0;
+  return wcscat_cap(buf, cap, ext);
+}
+
+BOOL GetOEMDLLName(HANDLE printer, LPCWSTR printerName, WCHAR* buf, DWORD cap) {
+  if (!buf || cap == 0) return FALSE;
+  WCHAR data[MAX_PATH + 1] = {};
+  bool found = printer && DataFileThrough(printer, false, data, MAX_PATH);
+  if (!found && printerName && *printerName) {
+    std::u16string name(printerName);
+    HANDLE opened = 0;
+    if (OpenPrinterW(name.data(), &opened, nullptr)) {
+      found = DataFileThrough(opened, true, data, MAX_PATH);
+      ClosePrinter(opened);
+    }
+  }
+  return found && ReplaceExtension(data, u"DLL", buf, cap);
+}
+
+BOOL FillOEMFuncPtrs(FTAB* t, HMODULE m) {
+  if (!t || !m) return FALSE;
+  auto get = [m](const char* name) { return GetProcAddress(m, name); };
+  auto either = [&](const char* newer, const char* older) {
+    FARPROC p = get(newer);
+    return p ? p : get(older);
+  };
+  t->AbortDoc = get("OEM_AbortDoc");
+  t->BeginSession = get("OEM_BeginSession");
+  t->DevCaps = either("OEM_DevCaps", "OEMDevCaps");
+  t->DevInstall = get("OEM_DevInstall");
+  t->EndDoc = get("OEM_EndDoc");
+  t->EndSession = get("OEM_EndSession");
+  t->GetCustDataSize = either("OEM_GetCustDataSize", "OEMGetCustDataSize");
+  t->GetCustDataSizeEx = either("OEM_GetCustDataSizeEx", "OEMGetCustDataSizeEx");
+  t->GetPropertyPages = get("OEM_GetPropertyPages");
+  t->DocumentPropertySheets = get("DrvDocumentPropertySheets");
+  t->DevicePropertySheets = get("DrvDevicePropertySheets");
+  t->OldDriverDialog = get("OEMDriverDialog");
+  t->OldPropSheet = get("OEMPropSheet");
+  t->InitCustData = get("OEM_InitCustData");
+  t->InitCustDataEx = get("OEM_InitCustDataEx");
+  if (!t->InitCustData && !t->InitCustDataEx) t->InitCustData = get("OEMInitCustData");
+  t->PDLCustJobHeader = get("OEM_PDLCustJobHeader");
+  t->PDLCustPageHeader = get("OEM_PDLCustPageHeader");
+  t->PJLCustJobFooter = get("OEM_PJLCustJobFooter");
+  t->PJLCustJobHeader = get("OEM_PJLCustJobHeader");
+  t->PullPCLJobHeader = get("OEMPCLCustJobHeader");
+  t->PullPCLPageHeader = get("OEMPCLCustPageHeader");
+  t->PullPJLJobFooter = get("OEMPJLCustJobFooter");
+  t->PullPJLJobHeader = get("OEMPJLCustJobHeader");
+  t->ReadCustData = either("OEM_ReadCustData", "OEMReadCustData");
+  t->StartDoc = get("OEM_StartDoc");
+  t->WriteCustData = either("OEM_WriteCustData", "OEMWriteCustData");
+  t->UpdateCustData = either("OEM_UpdateCustData", "OEMUpdateCustData");
+  t->GetWmarkParams = get("OEM_GetWmarkParams");
+  t->GetWmarkParamsEx = get("OEM_GetWmarkParamsEx");
+  t->GetIPPInfo = get("OEM_GetIPPInfo");
+  t->GetDiskFontList = get("OEM_GetDiskFontList");
+  t->BidiGetPrinterData = get("OEM_BidiGetPrinterData");
+  t->DriverDialog = get("OEM_DriverDialog");
+  t->GetConfig = get("OEM_GetConfig");
+  t->InitUIData = get("OEM_InitUIData");
+  t->SetHPVList = KeepsPrinterData() ? nullptr : get("OEM_SetHPVList");
+  return TRUE;
+}
+
+FTAB* FillFunctionTableEx(DriverDevmode* dm, LPCWSTR printerName, FTAB* existing) {
+  WCHAR own[MAX_PATH] = {};
+  if (!printerName || !*printerName) {
+    if (!DM_PrinterName(dm, own, MAX_PATH)) return nullptr;
+    printerName = own;
+  }
+  if (existing && FTAB_Valid(existing)) {
+    if (FTAB_ThisDevice(existing, printerName)) {
+      ++existing->refs;
+      return existing;
+    }
+    // Another printer's table may still be held elsewhere (pages of its DLL may be
+    // live), so only this holder's reference goes.
+    FreeFunctionTable(existing, FALSE);
+  }
+  FTAB* t = NewTable(printerName);
+  if (!t) return nullptr;
+  WCHAR path[MAX_PATH + 1] = {};
+  HMODULE m = 0;
+  if (GetOEMDLLName(dm ? dm->hPrinter : 0, printerName, path, MAX_PATH)) m = LoadPlugin(path);
+  if (!m) {
+    DeleteTable(t);
+    return nullptr;
+  }
+  t->module = m;
+  FillOEMFuncPtrs(t, m);
+  t->refs = 1;
+  return t;
+}
+
+FTAB* FillFunctionTable(DriverDevmode* dm, LPCWSTR printerName) { return FillFunctionTableEx(dm, printerName, nullptr); }
+
+void FreeFunctionTable(FTAB* table, BOOL force) {
+  if (!table || !FTAB_Valid(table)) return;
+  if (table->refs) --table->refs;
+  if (table->refs && !force) return;
+  FreeLibrary(table->module);
+  table->module = 0;
+  DeleteTable(table);
+}
+
+void PushSession(DriverDevmode* dm, DWORD session) {
+  if (dm) dm->savedSession = session;
+}
+
+DWORD PopSession(DriverDevmode* dm) {
+  if (!dm) return 0;
+  DWORD s = dm->savedSession;
+  dm->savedSession = 0;
+  return s;
+}
+
+// The devmode's configuration handle is set whenever its configuration is loaded, so
+// there is nothing to hand over here.
+DWORD OpenDevConfig(DriverDevmode*) { return 1; }
+
+void OEM_SetUIAPIModule(HMODULE module) { g_uiapi = module; }
+
+void OEM_ReleaseKeptTables() {
+  for (HGLOBAL* kept : {&g_docSheetsTable, &g_devSheetsTable}) {
+    if (FTAB* t = FTAB_FromHandle(*kept)) FreeFunctionTable(t, TRUE);
+    *kept = 0;
+  }
+}
+
+// ---- configuration ----
+
+HGLOBAL DDIStartup(DWORD) { return GlobalAlloc(GHND, sizeof(DeviceConfig)); }
+
+PFN_CfgLoader SetCfgLoader(PFN_CfgLoader loader) {
+  PFN_CfgLoader old = g_cfgLoader;
+  g_cfgLoader = loader ? loader : CompileDescription;
+  return old;
+}
+
+HGLOBAL PDDGetConfig(HANDLE printer, LPCWSTR, BYTE* storeMark, DriverDevmode* dm) {
+  HGLOBAL h = DDIStartup(0);
+  if (h) g_cfgLoader(h, printer, dm, storeMark);
+  return h;
+}
+
+DWORD OEMGetConfig(DriverDevmode* dm, DWORD value) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  WCHAR name[MAX_PATH] = {};
+  DM_PrinterName(dm, name, MAX_PATH);
+  dm->hCfg = PDDGetConfig(dm->hPrinter, name, &dm->storeMark, dm);
+  DWORD r = t->GetConfig ? As<PFN_OEM_DevmodeValue>(t->GetConfig)(dm, value) : (dm->hCfg ? 1 : 0);
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMGetConfigEx(DWORD, DWORD) { return 0; }
+
+// ---- custom data ----
+
+DWORD OEMGetCustDataSize(LPCWSTR printerName) {
+  FTAB* t = FillFunctionTable(nullptr, printerName);
+  if (!t) return 0;
+  DWORD r = t->GetCustDataSize ? As<PFN_OEM_GetCustDataSize>(t->GetCustDataSize)() : 0;
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMGetCustDataSizeEx(LPCWSTR printerName, DWORD value) {
+  FTAB* t = FillFunctionTable(nullptr, printerName);
+  if (!t) return 0;
+  DWORD r = t->GetCustDataSizeEx ? As<PFN_OEM_GetCustDataSizeEx>(t->GetCustDataSizeEx)(printerName, value) : 0;
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMInitCustData(DriverDevmode* dm) {
+  if (!DM_IsDriverDevmode(dm)) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  OpenDevConfig(dm);
+  DWORD r = 1;
+  if (t->InitCustDataEx)
+    r = As<PFN_OEM_InitCustDataEx>(t->InitCustDataEx)(dm, g_uiapi);
+  else if (t->InitCustData)
+    r = As<PFN_OEM_Devmode>(t->InitCustData)(dm);
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMReadCustData(DriverDevmode* dm) { return CustDataCall(dm, OEM_SESSION_READ_CUSTDATA, false); }
+
+DWORD OEMWriteCustData(DriverDevmode* dm) { return CustDataCall(dm, OEM_SESSION_WRITE_CUSTDATA, true); }
+
+DWORD OEMUpdateCustData(DriverDevmode* dm, DriverDevmode* other) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  DWORD r = 0;
+  if (t->UpdateCustData) {
+    WCHAR name[MAX_PATH] = {};
+    DM_PrinterName(dm, name, MAX_PATH);
+    if (BeginSession(t, dm, g_uiapi, name, OEM_SESSION_READ_CUSTDATA, false)) {
+      r = As<PFN_OEM_UpdateCustData>(t->UpdateCustData)(dm, other);
+      EndSession(t, dm, false);
+    }
+  }
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+// ---- capabilities and installation ----
+
+LONG OEMDevCaps(LPCWSTR printerName, DWORD value, DWORD capability, void* output, DriverDevmode* dm,
+                BOOL* handled) {
+  if (!dm || !handled) return -1;
+  *handled = FALSE;
+  FTAB* t = FillFunctionTable(dm, printerName);
+  if (!t) return -1;
+  LONG r = -1;
+  if (t->DevCaps)
+    r = As<PFN_OEM_DevCaps>(t->DevCaps)(printerName, value, static_cast<WORD>(capability), output, dm, handled);
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMDevInstall(DriverDevmode* dm, LPCWSTR printerName, DWORD, HMODULE module) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, printerName);
+  if (!t) return 0;
+  DWORD r = 1;
+  if (t->DevInstall) {
+    if (BeginSession(t, dm, module, printerName, OEM_SESSION_DEV_INSTALL, false)) {
+      As<PFN_OEM_DevInstall>(t->DevInstall)(dm, 0, printerName, 0, 0, 0);
+      EndSession(t, dm, false);
+    } else {
+      r = 0;
+    }
+  }
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+// ---- property pages ----
+
+LONG OEMGetPropertyPages(DriverDevmode* dm, LPCWSTR printerName, HMODULE module, DWORD reason, void* pageArray,
+                         DWORD* pageCount) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  if (!BeginSession(t, dm, module, printerName, reason, false)) {
+    FreeFunctionTable(t, FALSE);
+    return 0;
+  }
+  if (t->InitUIData) As<PFN_OEM_Devmode>(t->InitUIData)(dm);
+  LONG r = 0;
+  if (t->GetPropertyPages) r = As<PFN_OEM_GetPropertyPages>(t->GetPropertyPages)(dm, pageArray, pageCount);
+  if (r == 0 || !pageCount || *pageCount == 0) {
+    // No pages: nothing will end this session or release the table later.
+    EndSession(t, dm, false);
+    FreeFunctionTable(t, FALSE);
+    return 0;
+  }
+  if (FTAB* old = FTAB_FromHandle(dm->hKeptTable); old && old != t) FreeFunctionTable(old, FALSE);
+  dm->hKeptTable = FTAB_Handle(t);
+  return r;
+}
+
+void OEMEndSession(DriverDevmode* dm) {
+  if (!dm) return;
+  if (FTAB* t = FillFunctionTable(dm, nullptr)) {
+    if (t->EndSession) As<PFN_OEM_Devmode>(t->EndSession)(dm);
+    dm->oemSession = 0;
+    FreeFunctionTable(t, FALSE);
+  }
+  if (FTAB* kept = FTAB_FromHandle(dm->hKeptTable)) FreeFunctionTable(kept, TRUE);
+  dm->hKeptTable = 0;
+}
+
+BOOL OEMKelvaroUI(LPCWSTR printerName) {
+  FTAB* t = FillFunctionTable(nullptr, printerName);
+  if (!t) return FALSE;
+  BOOL r = t->GetPropertyPages != nullptr;
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+LONG OEMDocPropSheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  return ForwardSheets(info, param, &g_docSheetsTable, &FTAB::DocumentPropertySheets);
+}
+
+LONG OEMDevPropSheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  return ForwardSheets(info, param, &g_devSheetsTable, &FTAB::DevicePropertySheets);
+}
+
+// ---- documents ----
+
+WORD OEMStartDoc(DriverDevmode* dm, LPCWSTR jobName) {
+  if (!dm) return 0;
+  FTAB* kept = FTAB_FromHandle(dm->hKeptTable);
+  if (!FTAB_Valid(kept)) kept = nullptr;
+  FTAB* t = FillFunctionTableEx(dm, nullptr, kept);
+  // The devmode holds one reference to its document table, however often it starts.
+  if (t && t == kept) FreeFunctionTable(t, FALSE);
+  dm->hKeptTable = FTAB_Handle(t);
+  if (!t) return 0;
+  WCHAR name[MAX_PATH] = {};
+  DM_PrinterName(dm, name, MAX_PATH);
+  if (!BeginSession(t, dm, g_uiapi, name, OEM_SESSION_START_DOC, true)) {
+    FreeFunctionTable(t, FALSE);
+    dm->hKeptTable = 0;
+    return 0;
+  }
+  return t->StartDoc ? static_cast<WORD>(As<PFN_OEM_StartDoc>(t->StartDoc)(dm, jobName)) : 1;
+}
+
+WORD OEMEndDoc(DriverDevmode* dm) { return FinishDoc(dm, false); }
+
+void OEMAbortDoc(DriverDevmode* dm) { FinishDoc(dm, true); }
+
+// ---- header hooks ----
+
+DWORD OEMPJLCustJobHeader(DriverDevmode* dm) {
+  return HeaderHook(dm, &FTAB::PJLCustJobHeader, &FTAB::PullPJLJobHeader);
+}
+
+DWORD OEMPDLCustJobHeader(DriverDevmode* dm) {
+  return HeaderHook(dm, &FTAB::PDLCustJobHeader, &FTAB::PullPCLJobHeader);
+}
+
+DWORD OEMPDLCustPageHeader(DriverDevmode* dm) {
+  return HeaderHook(dm, &FTAB::PDLCustPageHeader, &FTAB::PullPCLPageHeader);
+}
+
+DWORD OEMPJLCustJobFooter(DriverDevmode* dm) {
+  return HeaderHook(dm, &FTAB::PJLCustJobFooter, &FTAB::PullPJLJobFooter);
+}
+
+// ---- watermarks, IPP, bidi ----
+
+DWORD OEMGetWmarkParams(DriverDevmode* dm, void* a2, void* a3, void* a4, void* a5, void* a6, void* a7, void* a8,
+                        void* a9, void* a10, void* a11, void* a12, void* a13, void* a14) {
+  if (!dm || !a2) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  DWORD r = 0;
+  if (t->GetWmarkParamsEx) {
+    r = As<PFN_OEM_GetWmarkParamsEx>(t->GetWmarkParamsEx)(dm, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12,
+                                                          a13, a14);
+  } else if (t->GetWmarkParams) {
+    r = As<PFN_OEM_GetWmarkParams>(t->GetWmarkParams)(dm, a2, a3, a4, a5, a7, a8, a9, a10, a11, a12, a13, a14);
+    if (a6) *static_cast<LONG*>(a6) = -1;
+  }
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMGetIPPInfo(DriverDevmode* dm, void* a2, void* a3, void* a4, void* a5, void* a6) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  DWORD r = t->GetIPPInfo ? As<PFN_OEM_GetIPPInfo>(t->GetIPPInfo)(dm, a2, a3, a4, a5, a6) : 0;
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMBidiGetPrinterData(DriverDevmode* dm, DWORD value) {
+  if (!dm) return 0;
+  FTAB* t = FillFunctionTable(dm, nullptr);
+  if (!t) return 0;
+  DWORD r = t->BidiGetPrinterData ? As<PFN_OEM_DevmodeValue>(t->BidiGetPrinterData)(dm, value) : 0;
+  FreeFunctionTable(t, FALSE);
+  return r;
+}
+
+DWORD OEMGetDiskFontList(DWORD, DWORD, DWORD, DWORD) { return 0; }
+
+// ---- tables handed out ----
+
+DWORD OEMEnable(LPCWSTR printerName, HGLOBAL* table) {
+  if (!table) return 0;
+  FTAB* t = FillFunctionTableEx(nullptr, printerName, nullptr);
+  *table = FTAB_Handle(t);
+  return t ? 1 : 0;
+}
+
+DWORD OEMDisable(HGLOBAL* table) {
+  if (!table || !*table) return 0;
+  if (FTAB* t = FTAB_FromHandle(*table)) FreeFunctionTable(t, TRUE);
+  *table = 0;
+  return 1;
+}
+
+LONG OEMReadFontSubs(DWORD, DWORD, DWORD) { return -1; }
+
+LONG OEMWriteFontSubs(DWORD, DWORD, DWORD, DWORD) { return -1; }
+
+DWORD OEMSetHPVList(DWORD, DWORD) { return 1; }

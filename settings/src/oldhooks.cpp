@@ -1,0 +1,105 @@
+// Pull loop for the plug-in's older header hooks and the device-write binding it uses.
+// The buffer and the binding are process-wide: one pull loop at a time per process.
+#include <settings/oldhooks.h>
+
+#include <settings/devinfo.h>
+
+#include <cstring>
+
+namespace {
+
+BYTE g_custCmdBuf[CUST_CMD_BUF_SIZE];
+
+// The device-write binding, held in a global block while bound.
+struct JW {
+  HMODULE module;
+  PFN_PDLDeviceWrite write;
+};
+HGLOBAL g_jw = 0;
+
+// A name the description may give: a file name without folders, drives or parent
+// references, so that only the printer-driver folder is ever searched.
+bool IsBareFileName(const WCHAR* name) {
+  if (!name || !*name) return false;
+  for (const WCHAR* p = name; *p; ++p) {
+    if (*p == u'\\' || *p == u'/' || *p == u':') return false;
+    if (p[0] == u'.' && p[1] == u'.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HMODULE LoadDriverFolderLibrary(LPCWSTR fileName) {
+  if (!IsBareFileName(fileName)) return 0;
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+  if (needed < sizeof(WCHAR) || needed > MAX_PATH * sizeof(WCHAR)) return 0;
+  WCHAR path[MAX_PATH + 1] = {};
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path), sizeof path - 2, &needed))
+    return 0;
+  if (!wcscat_cap(path, MAX_PATH, u"\\") || !wcscat_cap(path, MAX_PATH, fileName)) return 0;
+  return LoadLibraryW(path);
+}
+
+BOOL DevWriteBound() { return g_jw != 0; }
+
+void FreeDevWrite(DriverDevmode*) {
+  if (!g_jw) return;
+  if (auto* jw = static_cast<JW*>(GlobalLock(g_jw))) {
+    if (jw->module) FreeLibrary(jw->module);
+    jw->module = 0;
+    jw->write = nullptr;
+    GlobalUnlock(g_jw);
+  }
+  GlobalFree(g_jw);
+  g_jw = 0;
+}
+
+PFN_PDLDeviceWrite LoadDevWrite(DriverDevmode* dm) {
+  if (g_jw) {
+    PFN_PDLDeviceWrite write = nullptr;
+    if (auto* jw = static_cast<JW*>(GlobalLock(g_jw))) {
+      write = jw->write;
+      GlobalUnlock(g_jw);
+    }
+    if (write) return write;
+    FreeDevWrite(dm);
+  }
+  WCHAR name[PLUGIN_NAME_CHARS + 1] = {};
+  if (!GetPlugInName(dm, name)) return nullptr;
+  g_jw = GlobalAlloc(GHND, sizeof(JW));
+  if (!g_jw) return nullptr;
+  auto* jw = static_cast<JW*>(GlobalLock(g_jw));
+  if (jw) {
+    jw->module = LoadDriverFolderLibrary(name);
+    if (jw->module)
+      jw->write = reinterpret_cast<PFN_PDLDeviceWrite>(
+          reinterpret_cast<void*>(GetProcAddress(jw->module, "PDLDeviceWrite")));
+  }
+  PFN_PDLDeviceWrite write = jw ? jw->write : nullptr;
+  if (jw) GlobalUnlock(g_jw);
+  if (!write) FreeDevWrite(dm);
+  return write;
+}
+
+DWORD DeviceWrite(DriverDevmode* dm, const BYTE* buffer, LONG count) {
+  if (!dm || !buffer || count <= 0) return 0;
+  PFN_PDLDeviceWrite write = LoadDevWrite(dm);
+  return write ? write(dm, buffer, count) : 0;
+}
+
+DWORD OldHookWrite(DriverDevmode* dm, PFN_OEM_PullHook hook) {
+  if (!dm || !hook) return 0;
+  DWORD total = 0;
+  for (DWORD calls = 0; calls < OLD_HOOK_MAX_CALLS; ++calls) {
+    LONG n = hook(dm, g_custCmdBuf, CUST_CMD_BUF_SIZE, dm->hookValue, DM_CustomData(dm));
+    if (n == 0) break;
+    if (n < 0) continue;
+    // A hook that claims more than the buffer holds gets no more than the buffer.
+    if (DWORD(n) > CUST_CMD_BUF_SIZE) n = CUST_CMD_BUF_SIZE;
+    if (DeviceWrite(dm, g_custCmdBuf, n)) total += DWORD(n);
+  }
+  FreeDevWrite(dm);
+  return total;
+}
