@@ -1,5 +1,6 @@
 // Test program entry: every test runs in a fresh root folder, and a test that leaves
 // global memory or pool blocks outstanding fails the program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
