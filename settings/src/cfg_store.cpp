@@ -1,0 +1,413 @@
+// The stored image of a compiled configuration, its two stores and the load flow.
+//
+// Image: the 92-byte header, 53 descriptors of six 32-bit fields (count, entry size,
+// total, default, handle slot, pointer slot; both slots 0), then every non-empty
+// section in section order. Readers trust nothing in it: the version, every
+// descriptor and the sum of the totals are checked before a byte of a section is read.
+#include <settings/cfg_store.h>
+#include <settings/drvlib.h>
+#include <settings/pdd.h>
+#include <settings/prndata.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+
+static_assert(std::endian::native == std::endian::little, "the stored image is little-endian");
+static_assert(offsetof(CfgHeader, hPddData) == 0x00);
+static_assert(offsetof(CfgHeader, version) == 0x04);
+static_assert(offsetof(CfgHeader, printerLanguage) == 0x0A);
+static_assert(offsetof(CfgHeader, languageLevel) == 0x0E);
+static_assert(offsetof(CfgHeader, languageId) == 0x12);
+static_assert(offsetof(CfgHeader, customMinWidth) == 0x1F);
+static_assert(offsetof(CfgHeader, customBottomMargin) == 0x43);
+static_assert(offsetof(CfgHeader, customPaperIndex) == 0x47);
+static_assert(offsetof(CfgHeader, customAliasIndex) == 0x4B);
+static_assert(offsetof(CfgHeader, defaultPitch) == 0x4F);
+static_assert(offsetof(CfgHeader, flags) == 0x50);
+static_assert(offsetof(CfgHeader, throughput) == 0x54);
+static_assert(sizeof(CfgHeader) == 0x5C);
+static_assert(CFG_IMAGE_DESCRIPTOR_SIZE == 6 * sizeof(DWORD));
+static_assert(CFG_IMAGE_HEADER_SIZE == 0x5C + 53 * 24);
+
+namespace {
+
+constexpr DWORD kPathCch = MAX_PATH;
+
+// Offsets of a descriptor's fields in the image.
+constexpr size_t kDescCount = 0, kDescEntrySize = 4, kDescTotal = 8, kDescDefault = 12, kDescHandle = 16,
+                 kDescPointer = 20;
+
+// Entry sizes of the sections whose entries have a fixed layout.
+DWORD FixedEntrySize(DWORD section) {
+  switch (section) {
+    case SECT_PAPER_DIMS: return 56;
+    case SECT_RES_DPI:
+    case SECT_PAGEPIX: return 8;
+    case SECT_MONODITHER_MATRIX: return 16;
+    case SECT_PAPER_ID:
+    case SECT_TRAY_ID:
+    case SECT_DBIN_FLAGS:
+    case SECT_FONTMAP_ID:
+    case SECT_DLMETHOD_ID:
+    case SECT_MONODITHER_ID:
+    case SECT_COLORMAP_GRAY: return 2;
+    default: return 0;
+  }
+}
+
+// The bytes a descriptor must have for its count and entry size.
+ULONGLONG ExpectedTotal(DWORD section, DWORD count, DWORD entrySize) {
+  switch (section) {
+    case SECT_MONODITHER_DATA: return entrySize;  // one entry of all thresholds
+    case SECT_PAGEPIX: return 2ull * count * entrySize;  // portrait and landscape blocks
+    default: return ULONGLONG(count) * entrySize;
+  }
+}
+
+DWORD Get32(const BYTE* p) {
+  DWORD v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Put32(BYTE* p, DWORD v) { memcpy(p, &v, sizeof v); }
+
+ULONGLONG SectionBytes(const DeviceConfig* cfg) {
+  ULONGLONG sum = 0;
+  for (const SectionInfo& s : cfg->sect) sum += s.total;
+  return sum;
+}
+
+// ---- byte sources and sinks ----
+
+struct MemCursor {
+  BYTE* data;
+  ULONGLONG size;
+  ULONGLONG pos;
+};
+
+BOOL MemWrite(void* ctx, const void* src, DWORD n) {
+  auto* c = static_cast<MemCursor*>(ctx);
+  if (n > c->size - c->pos) return FALSE;
+  memcpy(c->data + c->pos, src, n);
+  c->pos += n;
+  return TRUE;
+}
+
+BOOL MemRead(void* ctx, void* dst, DWORD n) {
+  auto* c = static_cast<MemCursor*>(ctx);
+  if (n > c->size - c->pos) return FALSE;
+  memcpy(dst, c->data + c->pos, n);
+  c->pos += n;
+  return TRUE;
+}
+
+BOOL FileWrite(void* ctx, const void* src, DWORD n) {
+  HANDLE f = *static_cast<HANDLE*>(ctx);
+  DWORD done = 0;
+  return WriteFile(f, src, n, &done, nullptr) && done == n;
+}
+
+BOOL FileRead(void* ctx, void* dst, DWORD n) {
+  HANDLE f = *static_cast<HANDLE*>(ctx);
+  DWORD done = 0;
+  return ReadFile(f, dst, n, &done, nullptr) && done == n;
+}
+
+void FreeLocked(const void* p) {
+  if (!p) return;
+  HGLOBAL h = GlobalHandle(p);
+  GlobalUnlock(h);
+  GlobalFree(h);
+}
+
+// ANSI form of a path; false when it does not fit or does not convert back unchanged
+// (a path the ANSI code page cannot spell would name another file).
+bool ToAnsiExact(LPCWSTR wide, char* out, int cap) {
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, out, cap, nullptr, nullptr);
+  if (n <= 0) return false;
+  WCHAR back[kPathCch];
+  int m = MultiByteToWideChar(CP_ACP, 0, out, -1, back, kPathCch);
+  return m > 0 && wcscmp16(back, wide) == 0;
+}
+
+// Process-wide path buffers of the load flow (loads are one at a time per process).
+WCHAR g_pddPath[kPathCch];
+WCHAR g_bddPath[kPathCch];
+char g_pddPathA[kPathCch];
+char g_bddPathA[kPathCch];
+
+}  // namespace
+
+// ---- the image ----
+
+void CfgEncodeImageHeader(const DeviceConfig* cfg, BYTE* out) {
+  memcpy(out, &cfg->hdr, sizeof(CfgHeader));
+  Put32(out + offsetof(CfgHeader, hPddData), 0);
+  const WORD version = CFG_FORMAT_VERSION;
+  memcpy(out + offsetof(CfgHeader, version), &version, sizeof version);
+  BYTE* d = out + sizeof(CfgHeader);
+  for (const SectionInfo& s : cfg->sect) {
+    Put32(d + kDescCount, s.count);
+    Put32(d + kDescEntrySize, s.entrySize);
+    Put32(d + kDescTotal, s.total);
+    Put32(d + kDescDefault, s.dflt);
+    Put32(d + kDescHandle, 0);
+    Put32(d + kDescPointer, 0);
+    d += CFG_IMAGE_DESCRIPTOR_SIZE;
+  }
+}
+
+BOOL CfgDecodeImageHeader(const BYTE* image, ULONGLONG available, DeviceConfig* out) {
+  if (!image || !out || available < CFG_IMAGE_HEADER_SIZE) return FALSE;
+  WORD version;
+  memcpy(&version, image + offsetof(CfgHeader, version), sizeof version);
+  if (version != CFG_FORMAT_VERSION) return FALSE;
+  DeviceConfig tmp{};
+  memcpy(&tmp.hdr, image, sizeof(CfgHeader));
+  tmp.hdr.hPddData = 0;
+  ULONGLONG sum = 0;
+  const BYTE* d = image + sizeof(CfgHeader);
+  for (DWORD i = 0; i < CFG_SECTION_COUNT; i++, d += CFG_IMAGE_DESCRIPTOR_SIZE) {
+    SectionInfo& s = tmp.sect[i];
+    s.count = Get32(d + kDescCount);
+    s.entrySize = Get32(d + kDescEntrySize);
+    s.total = Get32(d + kDescTotal);
+    s.dflt = Get32(d + kDescDefault);
+    if (ExpectedTotal(i, s.count, s.entrySize) != s.total) return FALSE;
+    const DWORD fixed = FixedEntrySize(i);
+    if (s.total && fixed && s.entrySize != fixed) return FALSE;
+    sum += s.total;
+  }
+  if (sum > available - CFG_IMAGE_HEADER_SIZE) return FALSE;
+  *out = tmp;
+  return TRUE;
+}
+
+BOOL CfgWriteImage(const DeviceConfig* cfg, CfgImageWriteFn write, void* ctx) {
+  if (!cfg || !write) return FALSE;
+  BYTE header[CFG_IMAGE_HEADER_SIZE];
+  CfgEncodeImageHeader(cfg, header);
+  if (!write(ctx, header, sizeof header)) return FALSE;
+  for (const SectionInfo& s : cfg->sect) {
+    if (!s.total) continue;
+    // The section's own block must hold what its descriptor claims.
+    if (!s.handle || GlobalSize(s.handle) < s.total) return FALSE;
+    const void* p = GlobalLock(s.handle);
+    if (!p) return FALSE;
+    BOOL ok = write(ctx, p, s.total);
+    GlobalUnlock(s.handle);
+    if (!ok) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CfgReadImage(DeviceConfig* cfg, ULONGLONG available, CfgImageReadFn read, void* ctx) {
+  if (!cfg || !read || available < CFG_IMAGE_HEADER_SIZE) return FALSE;
+  // Sections already held would be lost under the new descriptors.
+  for (const SectionInfo& s : cfg->sect)
+    if (s.handle) return FALSE;
+  BYTE header[CFG_IMAGE_HEADER_SIZE];
+  DeviceConfig tmp;
+  if (!read(ctx, header, sizeof header) || !CfgDecodeImageHeader(header, available, &tmp)) return FALSE;
+  SectionInfo* si = tmp.sect;
+  BOOL ok = AllocSectionHandles(si, CFG_SECTION_COUNT) && LockSectionHandles(si, CFG_SECTION_COUNT);
+  for (DWORD i = 0; ok && i < CFG_SECTION_COUNT; i++)
+    if (si[i].total) ok = read(ctx, si[i].pointer, si[i].total);
+  UnlockSectionHandles(si, CFG_SECTION_COUNT);
+  if (!ok) {
+    FreeSectionHandles(si, CFG_SECTION_COUNT);
+    return FALSE;
+  }
+  *cfg = tmp;
+  return TRUE;
+}
+
+// ---- names and freshness ----
+
+BOOL GetCfgFileName(HANDLE printer, const DEVMODEW* /*devmode*/, LPWSTR buf, DWORD cch) {
+  if (!printer || !buf || !cch) return FALSE;
+  return GetPrinterDriverDataFile(printer, buf, cch);
+}
+
+BOOL MakeCfgBinaryName(LPCWSTR path, LPWSTR dst, DWORD cch, DWORD type) {
+  if (!path || !dst || !cch || type != 1) return FALSE;
+  const WCHAR* base = path;
+  for (const WCHAR* p = path; *p; p++)
+    if (*p == u'\\' || *p == u'/') base = p + 1;
+  const WCHAR* dot = wcsrchr16(base, u'.');
+  const size_t keep = dot ? static_cast<size_t>(dot - path) + 1 : wcslen16(path);
+  static const WCHAR kExt[] = u"bdd";
+  const bool needDot = !dot;
+  const size_t len = keep + (needDot ? 1 : 0) + 3;
+  if (len + 1 > cch) {
+    dst[0] = 0;
+    return FALSE;
+  }
+  memmove(dst, path, keep * sizeof(WCHAR));
+  size_t at = keep;
+  if (needDot) dst[at++] = u'.';
+  memcpy(dst + at, kExt, sizeof kExt);
+  return TRUE;
+}
+
+BOOL CfgRegistryCurrent(HANDLE printer, LPCSTR pddPath) {
+  if (!printer || !pddPath) return FALSE;
+  DWORD size = 0;
+  LPBYTE value = DRVLIB_GetPrinterData(printer, CFG_REG_TIME, nullptr, &size);
+  if (!value) return FALSE;
+  DWORD stored = 0;
+  if (size >= sizeof stored) memcpy(&stored, value, sizeof stored);
+  FreeLocked(value);
+  if (size < sizeof stored) return FALSE;
+  PlatFileStat st{};
+  if (!PlatStatA(pddPath, &st)) return FALSE;
+  // The stored time is an unsigned 32-bit count of seconds.
+  return st.mtime < 0 || static_cast<ULONGLONG>(st.mtime) < stored;
+}
+
+BOOL CfgBinaryCurrent(LPCSTR pddPath, LPCSTR bddPath) {
+  if (!pddPath || !bddPath) return FALSE;
+  PlatFileStat pdd{}, bdd{};
+  if (!PlatStatA(pddPath, &pdd) || !PlatStatA(bddPath, &bdd)) return FALSE;
+  return bdd.size > 0 && pdd.mtime < bdd.mtime;
+}
+
+// ---- the printer data store ----
+
+BOOL ReadCfgRegistry(HANDLE printer, DeviceConfig* cfg) {
+  if (!printer || !cfg) return FALSE;
+  DWORD type = 0, size = 0;
+  LPBYTE value = DRVLIB_GetPrinterData(printer, CFG_REG_DATA, &type, &size);
+  if (!value) return FALSE;
+  BOOL ok = FALSE;
+  if (type == REG_BINARY) {
+    MemCursor cur{value, size, 0};
+    ok = CfgReadImage(cfg, size, MemRead, &cur);
+  }
+  FreeLocked(value);
+  return ok;
+}
+
+BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
+  if (!printer || !cfg) return FALSE;
+  const ULONGLONG sum = SectionBytes(cfg);
+  if (!sum) return FALSE;
+  const ULONGLONG size = CFG_IMAGE_HEADER_SIZE + sum;
+  if (size > 0xFFFFFFFFull) return FALSE;
+  HGLOBAL h = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
+  if (!h) return FALSE;
+  auto* image = static_cast<BYTE*>(GlobalLock(h));
+  BOOL ok = FALSE;
+  if (image) {
+    MemCursor cur{image, size, 0};
+    ok = CfgWriteImage(cfg, MemWrite, &cur) && cur.pos == size &&
+         DRVLIB_SetPrinterData(printer, CFG_REG_DATA, REG_BINARY, image, static_cast<DWORD>(size)) == ERROR_SUCCESS;
+    if (ok) {
+      const DWORD now = static_cast<DWORD>(time(nullptr));
+      ok = DRVLIB_SetPrinterData(printer, CFG_REG_TIME, REG_DWORD, reinterpret_cast<const BYTE*>(&now), sizeof now) ==
+           ERROR_SUCCESS;
+    }
+    GlobalUnlock(h);
+  }
+  GlobalFree(h);
+  return ok;
+}
+
+// ---- the file store ----
+
+BOOL ReadCfgBinary(DeviceConfig* cfg, LPCWSTR bddPath) {
+  if (!cfg || !bddPath) return FALSE;
+  HANDLE f = CreateFileW(bddPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (f == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(f, &high);
+  BOOL ok = FALSE;
+  if (!(low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)) {
+    const ULONGLONG size = (ULONGLONG(high) << 32) | low;
+    ok = CfgReadImage(cfg, size, FileRead, &f);
+  }
+  CloseHandle(f);
+  return ok;
+}
+
+BOOL WriteCfgBinary(const DeviceConfig* cfg, LPCSTR bddPath) {
+  if (!cfg || !bddPath || !*bddPath) return FALSE;
+  WCHAR path[kPathCch];
+  if (MultiByteToWideChar(CP_ACP, 0, bddPath, -1, path, kPathCch) <= 0) return FALSE;
+  // The temporary file lives in the store's folder so that the rename stays on one drive.
+  WCHAR folder[kPathCch];
+  wcscpy_cap(folder, kPathCch, path);
+  WCHAR* sep = nullptr;
+  for (WCHAR* p = folder; *p; p++)
+    if (*p == u'\\' || *p == u'/') sep = p;
+  if (sep)
+    sep[1] = 0;
+  else
+    folder[0] = 0;
+  WCHAR temp[kPathCch];
+  if (!GetTempFileNameW(folder, u"bdd", 0, temp)) return FALSE;
+  HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (f == INVALID_HANDLE_VALUE) {
+    DeleteFileW(temp);
+    return FALSE;
+  }
+  BOOL ok = CfgWriteImage(cfg, FileWrite, &f) && FlushFileBuffers(f);
+  if (!CloseHandle(f)) ok = FALSE;
+  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
+  if (!ok) DeleteFileW(temp);
+  return ok;
+}
+
+// ---- the load flow ----
+
+namespace {
+
+// Shared by both stores: read when marked and current, else compile and store.
+template <class Current, class Read, class Write>
+BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Current current, Read read, Write write) {
+  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  if (!cfg) return FALSE;
+  const bool marked = mark && (*mark & CFG_STORE_MARK);
+  BOOL ok = marked && havePaths && current() && read(cfg);
+  if (!ok) {
+    ok = DDIReadPDDFile(printer, hCfg, cfg, g_pddPath);
+    if (ok) {
+      if (havePaths) write(cfg);  // a failed write only costs a compilation next time
+      if (mark) *mark |= CFG_STORE_MARK;
+    }
+  }
+  GlobalUnlock(hCfg);
+  return ok;
+}
+
+}  // namespace
+
+BOOL BDD_ReadRegistry(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
+  if (!hCfg || !GetCfgFileName(printer, devmode, g_pddPath, kPathCch)) return FALSE;
+  const bool havePaths = ToAnsiExact(g_pddPath, g_pddPathA, kPathCch);
+  return LoadConfig(
+      hCfg, printer, mark, havePaths, [&] { return CfgRegistryCurrent(printer, g_pddPathA); },
+      [&](DeviceConfig* cfg) { return ReadCfgRegistry(printer, cfg); },
+      [&](DeviceConfig* cfg) { return WriteRegBinary(printer, cfg); });
+}
+
+BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
+  if (!hCfg || !GetCfgFileName(printer, devmode, g_pddPath, kPathCch)) return FALSE;
+  const bool havePaths = MakeCfgBinaryName(g_pddPath, g_bddPath, kPathCch, 1) &&
+                         ToAnsiExact(g_pddPath, g_pddPathA, kPathCch) && ToAnsiExact(g_bddPath, g_bddPathA, kPathCch);
+  return LoadConfig(
+      hCfg, printer, mark, havePaths, [&] { return CfgBinaryCurrent(g_pddPathA, g_bddPathA); },
+      [&](DeviceConfig* cfg) { return ReadCfgBinary(cfg, g_bddPath); },
+      [&](DeviceConfig* cfg) { return WriteCfgBinary(cfg, g_bddPathA); });
+}
+
+void DDIReadCfgFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
+  if (DRVLIB_UsesPrinterDataStore(DRVLIB_GetWindowsVersion()))
+    BDD_ReadRegistry(hCfg, printer, devmode, mark);
+  else
+    BDD_ReadFile(hCfg, printer, devmode, mark);
+}
