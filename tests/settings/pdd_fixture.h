@@ -132,6 +132,13 @@ class Compiled {
     return v;
   }
 
+  // Field n of 28-byte paper record r (portrait records first, then landscape).
+  LONG Dim(DWORD r, DWORD n) const {
+    LONG v;
+    memcpy(&v, static_cast<const BYTE*>(cfg->sect[SECT_PAPER_DIMS].pointer) + r * 28 + 4 * n, 4);
+    return v;
+  }
+
   DeviceConfig* cfg = nullptr;
   BOOL ok = FALSE;
   std::vector<Reported> errors;
