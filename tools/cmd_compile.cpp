@@ -1,10 +1,7 @@
 // quadrell compile DESCRIPTION [-o STORE]: compiles a printer description into its
 // "bdd" store and reports every error of the description as file:line: message.
 #include <settings/cfg.h>
-#if __has_include(<settings/cfg_store.h>)
 #include <settings/cfg_store.h>
-#define QUADRELL_HAVE_STORE 1
-#endif
 #include <settings/pdd.h>
 
 #include <fcntl.h>
@@ -43,12 +40,13 @@ void OnError(const char* message, int code, LPCWSTR file, DWORD line, const char
   fprintf(stderr, "%s:%u: %s [error %d]\n", name.c_str(), static_cast<unsigned>(line), text.c_str(), code);
 }
 
-// The description's path with its extension replaced by "bdd" (or "bdd" appended).
-std::string DefaultStore(const std::string& description) {
-  size_t slash = description.find_last_of("/\\");
-  size_t dot = description.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return description + ".bdd";
-  return description.substr(0, dot + 1) + "bdd";
+// The store beside the description, named as the load flow names it.
+bool DefaultStore(const std::string& description, std::string* store) {
+  std::u16string wide = plat::Utf8ToWide(description);
+  WCHAR name[MAX_PATH * 4];
+  if (!MakeCfgBinaryName(wide.c_str(), name, MAX_PATH * 4, 1)) return false;
+  *store = plat::WideToUtf8(name);
+  return true;
 }
 
 // A store is taken as current only when it is strictly newer (in seconds) than the
@@ -60,16 +58,6 @@ void MakeNewer(const std::string& description, const std::string& store) {
   times[0].tv_sec = times[1].tv_sec = d.mtime + 1;
   times[0].tv_nsec = times[1].tv_nsec = 0;
   utimensat(AT_FDCWD, plat::HostPath(store).c_str(), times, 0);
-}
-
-bool WriteStore(DeviceConfig* cfg, const std::string& store) {
-#ifdef QUADRELL_HAVE_STORE
-  return WriteCfgBinary(cfg, store.c_str());
-#else
-  (void)cfg;
-  (void)store;
-  return false;
-#endif
 }
 
 }  // namespace
@@ -102,7 +90,10 @@ int CmdCompile(int argc, char** argv) {
     fputs(kUsage, stderr);
     return 2;
   }
-  if (store.empty()) store = DefaultStore(description);
+  if (store.empty() && !DefaultStore(description, &store)) {
+    fprintf(stderr, "quadrell compile: no store name for %s\n", description.c_str());
+    return 2;
+  }
 
   HGLOBAL hCfg = GlobalAlloc(GHND, sizeof(DeviceConfig));
   auto* cfg = hCfg ? static_cast<DeviceConfig*>(GlobalLock(hCfg)) : nullptr;
@@ -120,15 +111,14 @@ int CmdCompile(int argc, char** argv) {
     if (!report.errors) fprintf(stderr, "%s: does not compile (it needs at least a resolution, a paper and an input slot)\n",
                                 description.c_str());
     rc = 1;
-  } else if (!WriteStore(cfg, store)) {
+  } else if (!WriteCfgBinary(cfg, store.c_str())) {
     fprintf(stderr, "quadrell compile: cannot write %s\n", store.c_str());
     rc = 1;
   } else {
     MakeNewer(description, store);
     if (report.errors) rc = 1;
   }
-  FreeSectionHandles(cfg->sect, CFG_SECTION_COUNT);
   GlobalUnlock(hCfg);
-  GlobalFree(hCfg);
+  FreeDeviceConfig(hCfg);
   return rc;
 }
