@@ -9,7 +9,8 @@
 // itself, prints its answer on standard output and its errors on standard error, and
 // returns the exit status.
 #define QUADRELL_SUBCOMMANDS(X) \
-  X("compile", CmdCompile, "compile a printer description into its compiled configuration")
+  X("compile", CmdCompile, "compile a printer description into its compiled configuration") \
+  X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store")
 
 #define QUADRELL_DECLARE(name, fn, summary) int fn(int argc, char** argv);
 QUADRELL_SUBCOMMANDS(QUADRELL_DECLARE)

@@ -107,6 +107,27 @@ BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD) {
   return TRUE;
 }
 
+BOOL AdoptDeviceInfo(DriverDevmode* dm, HGLOBAL hCfg) {
+  if (!dm || !hCfg) return FALSE;
+  DiscardDeviceInfo(dm);
+  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  BOOL ok = cfg && SetCfgModel(cfg);
+  if (cfg) GlobalUnlock(hCfg);
+  if (!ok) {
+    FreeConfig(hCfg);
+    return FALSE;
+  }
+  const char* model = static_cast<const char*>(GlobalLock(g_cfgModel));
+  memset(dm->modelName, 0, sizeof dm->modelName);
+  if (model) {
+    memcpy(dm->modelName, model, FieldLen(model, DM_MODEL_NAME_CHARS));
+    GlobalUnlock(g_cfgModel);
+  }
+  g_hCfg = hCfg;
+  dm->hCfg = hCfg;
+  return TRUE;
+}
+
 CfgLock::CfgLock(DriverDevmode* dm) {
   if (!RetrieveDeviceInfo(dm, 0)) return;
   h_ = dm->hCfg;

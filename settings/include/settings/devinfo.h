@@ -20,6 +20,10 @@ BOOL SetCfgModel(const DeviceConfig* cfg);
 // Frees the cached configuration and clears the devmode's handle. With a null devmode
 // (process detach) the cached model text is freed as well.
 void DiscardDeviceInfo(DriverDevmode* dm);
+// Makes a configuration that the caller loaded itself (a tool reading a description or a
+// store without a printer) the cached one, and the devmode one of its model. The cache
+// owns the block from then on; FALSE (and the block freed) when it has no product text.
+BOOL AdoptDeviceInfo(DriverDevmode* dm, HGLOBAL hCfg);
 // The cached configuration's handle (0 when none).
 HGLOBAL CachedCfgHandle();
 
