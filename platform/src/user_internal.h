@@ -97,6 +97,10 @@ bool RunStep(HWND dialog);
 bool PaintOne();
 void Validate(HWND hwnd);
 
+// A combo box's choice of an item in its drop-down list (wParam: the index), posted by
+// the test helpers in place of the clicks inside the list.
+constexpr UINT kPickItem = 0x03F0;
+
 // Registration of the standard classes (each control file has one).
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, UINT style, int wndExtra, HBRUSH background);
 void EnsureSystemClasses();
