@@ -172,20 +172,37 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
                                             "*PageStackOrder Top: Reverse\n*ColorMap G: 1\n*GrayscaleMap: G\n"
                                             "*PagePixels Letter: 300dpi 10 20\n");
   std::u16string w = plat::Utf8ToWide(path);
-  bool succeeded = false;
-  int failed = 0;
-  for (LONG n = 0; n < 400 && !succeeded; n++) {
+  // The sections of a run without a failure, to know when a run was complete.
+  auto image = [](DeviceConfig* cfg) {
+    std::string bytes;
+    LockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
+    for (DWORD s = 0; s < CFG_SECTION_COUNT; s++) {
+      bytes += std::to_string(cfg->sect[s].total) + ":";
+      if (cfg->sect[s].pointer) bytes.append(static_cast<const char*>(cfg->sect[s].pointer), cfg->sect[s].total);
+    }
+    UnlockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
+    return bytes;
+  };
+  std::string reference;
+  {
+    Compiled c(path);
+    ASSERT_TRUE(c.ok);
+    UnlockSectionHandles(c.cfg->sect, CFG_SECTION_COUNT);
+    reference = image(c.cfg);
+    LockSectionHandles(c.cfg->sect, CFG_SECTION_COUNT);
+  }
+  bool complete = false;
+  int failed = 0, partial = 0;
+  for (LONG n = 0; n < 1000 && !complete; n++) {
     HGLOBAL h = GlobalAlloc(GHND, sizeof(DeviceConfig));
     auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h));
     PlatGlobalFailAfter(n);
     BOOL ok = DDIReadPDDFile(0, h, cfg, w.c_str());
     PlatGlobalFailAfter(-1);
     if (ok) {
-      // Only the run without a failure compiles everything.
-      LockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
-      succeeded = cfg->sect[SECT_MONODITHER_DATA].total == 4 && cfg->sect[SECT_PAGEPIX].total == 16 &&
-                  cfg->sect[SECT_DBIN_FLAGS].total == 2 && cfg->sect[SECT_COLORMAP_GRAY].total == 2;
-      UnlockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
+      // A failure inside a line only skips that line.
+      complete = image(cfg) == reference;
+      if (!complete) partial++;
     } else {
       failed++;
       EXPECT_EQ(cfg->hdr.hPddData, 0u);
@@ -193,7 +210,8 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
     GlobalUnlock(h);
     FreeDeviceConfig(h);
   }
-  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(complete);
+  EXPECT_GT(partial, 5);
   EXPECT_GT(failed, 5);
 }
 
