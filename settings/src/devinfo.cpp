@@ -2,6 +2,7 @@
 // keyed by the model name the devmode carries; calls come one at a time, so nothing is
 // locked beyond the memory blocks themselves.
 #include <settings/devinfo.h>
+#include <settings/cfg_store.h>
 #include <settings/oembind.h>
 
 #include <cstring>
@@ -19,18 +20,7 @@ size_t FieldLen(const char* s, size_t width) {
 }
 
 void FreeConfig(HGLOBAL h) {
-  if (!h) return;
-  if (auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h))) {
-    for (DWORD i = 0; i < CFG_SECTION_COUNT; ++i) {
-      SectionInfo& si = cfg->sect[i];
-      if (si.pointer && si.handle) GlobalUnlock(si.handle);
-      if (si.handle) GlobalFree(si.handle);
-      si.handle = 0;
-      si.pointer = nullptr;
-    }
-    GlobalUnlock(h);
-  }
-  GlobalFree(h);
+  if (h) FreeDeviceConfig(h);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <settings/oembind.h>
 
 #include <settings/cfg.h>
+#include <settings/cfg_store.h>
 #include <settings/devinfo.h>
+#include <settings/drvlib.h>
 #include <settings/oldhooks.h>
-#include <settings/pdd.h>
+#include <settings/prndata.h>
 
 #include <cstring>
 #include <vector>
@@ -23,15 +25,8 @@ F As(FARPROC p) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(p));
 }
 
-// Systems that keep the driver's data as printer data (NT 4.0, 2000, XP) have no use
-// for the plug-in's HPV list.
-bool KeepsPrinterData() {
-  OSVERSIONINFOA vi{};
-  vi.dwOSVersionInfoSize = sizeof vi;
-  if (!GetVersionExA(&vi) || vi.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
-  return (vi.dwMajorVersion == 4 && vi.dwMinorVersion == 0) ||
-         (vi.dwMajorVersion == 5 && (vi.dwMinorVersion == 0 || vi.dwMinorVersion == 1));
-}
+// Systems that keep the driver's data as printer data have no use for the HPV list.
+bool KeepsPrinterData() { return DRVLIB_UsesPrinterDataStore(DRVLIB_GetWindowsVersion()) != FALSE; }
 
 // The printer's DRIVER_INFO_2 in an owned buffer.
 bool DriverInfo(HANDLE printer, std::vector<BYTE>* buf) {
@@ -55,27 +50,23 @@ bool IsOwnDriver(const DRIVER_INFO_2W* di) {
          (di->pConfigFile && wcsicmp16(FileNamePart(di->pConfigFile), DRIVER_UI_DLL) == 0);
 }
 
+// The description's path through a printer handle; a printer opened by a name from
+// outside must also be one of this driver's.
 bool DataFileThrough(HANDLE printer, bool requireOwnDriver, WCHAR* buf, DWORD cap) {
-  std::vector<BYTE> info;
-  if (!DriverInfo(printer, &info)) return false;
-  auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  if (requireOwnDriver && !IsOwnDriver(di)) return false;
-  if (!di->pDataFile || !*di->pDataFile) return false;
-  return wcscpy_cap(buf, cap, di->pDataFile) != FALSE;
+  if (requireOwnDriver) {
+    std::vector<BYTE> info;
+    if (!DriverInfo(printer, &info) || !IsOwnDriver(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())))
+      return false;
+  }
+  return GetPrinterDriverDataFile(printer, buf, cap) != FALSE;
 }
 
-// Fills a new configuration block: reads the description's compiled form for the
-// printer (compiling the description file, the printer driver's data file).
-void CompileDescription(HGLOBAL hCfg, HANDLE printer, DriverDevmode*, BYTE*) {
-  WCHAR path[MAX_PATH + 1] = {};
-  if (!printer || !DataFileThrough(printer, false, path, MAX_PATH)) return;
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
-  if (!cfg) return;
-  DDIReadPDDFile(printer, hCfg, cfg, path);
-  GlobalUnlock(hCfg);
+// Fills a new configuration block from the printer's stores or its description.
+void LoadFromStores(HGLOBAL hCfg, HANDLE printer, DriverDevmode* dm, BYTE* storeMark) {
+  DDIReadCfgFile(hCfg, printer, dm ? &dm->dm : nullptr, storeMark);
 }
 
-PFN_CfgLoader g_cfgLoader = CompileDescription;
+PFN_CfgLoader g_cfgLoader = LoadFromStores;
 
 HMODULE LoadPlugin(const WCHAR* path) {
   if (HMODULE m = LoadLibraryW(path)) return m;
@@ -433,7 +424,7 @@ HGLOBAL DDIStartup(DWORD) { return GlobalAlloc(GHND, sizeof(DeviceConfig)); }
 
 PFN_CfgLoader SetCfgLoader(PFN_CfgLoader loader) {
   PFN_CfgLoader old = g_cfgLoader;
-  g_cfgLoader = loader ? loader : CompileDescription;
+  g_cfgLoader = loader ? loader : LoadFromStores;
   return old;
 }
 

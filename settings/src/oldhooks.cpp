@@ -3,6 +3,7 @@
 #include <settings/oldhooks.h>
 
 #include <settings/devinfo.h>
+#include <settings/drvlib.h>
 
 #include <cstring>
 
@@ -32,14 +33,7 @@ bool IsBareFileName(const WCHAR* name) {
 
 HMODULE LoadDriverFolderLibrary(LPCWSTR fileName) {
   if (!IsBareFileName(fileName)) return 0;
-  DWORD needed = 0;
-  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
-  if (needed < sizeof(WCHAR) || needed > MAX_PATH * sizeof(WCHAR)) return 0;
-  WCHAR path[MAX_PATH + 1] = {};
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path), sizeof path - 2, &needed))
-    return 0;
-  if (!wcscat_cap(path, MAX_PATH, u"\\") || !wcscat_cap(path, MAX_PATH, fileName)) return 0;
-  return LoadLibraryW(path);
+  return DRVLIB_LoadLibrary(fileName);
 }
 
 BOOL DevWriteBound() { return g_jw != 0; }
