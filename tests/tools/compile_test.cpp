@@ -1,0 +1,147 @@
+// The quadrell program's dispatch and its compile subcommand, run as a user would.
+#include <gtest/gtest.h>
+#include <settings/cfg_store.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/testroot.h"
+
+namespace {
+
+struct Result {
+  int rc;
+  std::string out, err;
+};
+
+// Runs quadrell with the arguments (a shell word list) and collects both streams.
+Result Quadrell(const std::string& args) {
+  std::string errFile = plat::RootFolder() + "/stderr.txt";
+  std::string cmd = "'" + testsupport::BinDir() + "/quadrell' " + args + " 2>'" + errFile + "'";
+  Result r{-1, "", ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = testsupport::ReadHostFile(errFile);
+  return r;
+}
+
+std::string Write(const std::string& name, const std::string& text) {
+  std::string path = plat::RootFolder() + "/" + name;
+  testsupport::WriteHostFile(path, text);
+  return path;
+}
+
+const char kGood[] =
+    "*PDD-OXN: 1.0\n*Product: \"Tool Test\"\n*Resolution 300dpi: \"R\"\n*PageSize A4: \"26\"\n"
+    "*PaperDimension A4: \"595 842\"\n*InputSlot Upper: 1\n";
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(QuadrellProgram, HelpAndUsageErrors) {
+  struct Row {
+    const char* args;
+    int rc;
+    bool out;  // the answer on standard output, else nothing there
+    const char* text;  // expected in the stream that has output
+  };
+  const Row rows[] = {
+      {"--help", 0, true, "compile"},
+      {"", 2, false, "usage: quadrell"},
+      {"frobnicate", 2, false, "unknown command 'frobnicate'"},
+      {"compile --help", 0, true, "usage: quadrell compile DESCRIPTION [-o STORE]"},
+      {"compile -h", 0, true, "usage: quadrell compile"},
+      {"compile", 2, false, "usage: quadrell compile"},
+      {"compile a.pdd -o", 2, false, "-o needs a file name"},
+      {"compile a.pdd --verbose", 2, false, "unknown option '--verbose'"},
+      {"compile a.pdd b.pdd", 2, false, "more than one description"},
+  };
+  for (const Row& r : rows) {
+    Result res = Quadrell(r.args);
+    EXPECT_EQ(res.rc, r.rc) << r.args;
+    if (r.out) {
+      EXPECT_NE(res.out.find(r.text), std::string::npos) << r.args << ": " << res.out;
+      EXPECT_EQ(res.err, "") << r.args;
+    } else {
+      EXPECT_NE(res.err.find(r.text), std::string::npos) << r.args << ": " << res.err;
+      EXPECT_EQ(res.out, "") << r.args;
+    }
+  }
+}
+
+TEST(QuadrellCompile, GoodDescriptionWritesAStoreTheNextLoadTakesAsCurrent) {
+  std::string pdd = Write("good.pdd", kGood);
+  Result r = Quadrell("compile '" + pdd + "'");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  std::string bdd = plat::RootFolder() + "/good.bdd";
+  ASSERT_TRUE(Exists(bdd));
+  EXPECT_TRUE(CfgBinaryCurrent(pdd.c_str(), bdd.c_str()));
+
+  std::string named = plat::RootFolder() + "/out/named.bdd";
+  CreateDirectoryW(plat::Utf8ToWide(plat::RootFolder() + "/out").c_str(), nullptr);
+  r = Quadrell("compile '" + pdd + "' -o '" + named + "'");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_TRUE(CfgBinaryCurrent(pdd.c_str(), named.c_str()));
+
+  // The store holds the compiled configuration.
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(DeviceConfig));
+  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h));
+  std::u16string w = plat::Utf8ToWide(named);
+  ASSERT_TRUE(ReadCfgBinary(cfg, w.c_str()));
+  ASSERT_TRUE(LockSectionHandles(cfg->sect, CFG_SECTION_COUNT));
+  EXPECT_STREQ(static_cast<const char*>(cfg->sect[SECT_PRODUCT].pointer), "Tool Test");
+  EXPECT_EQ(cfg->sect[SECT_PAPER_NAME].count, 1u);
+  UnlockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
+  GlobalUnlock(h);
+  FreeDeviceConfig(h);
+}
+
+TEST(QuadrellCompile, BrokenDescriptionsReportFileLineAndMessage) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;  // expected on standard error, each as a line
+    bool store;                      // a store is still written (line errors only)
+  };
+  const Row rows[] = {
+      {"lines.pdd",
+       std::string(kGood) + "*Dithering: Sometimes\n*CustomDriverDither M: 1 1 0xZZ\n",
+       {"lines.pdd:7: Error in ", " at line 7 [error 1]", "lines.pdd:8: Error parsing halftone in ", "[error 5]"},
+       true},
+      {"header.pdd", "*PPD-Adobe: \"4.3\"\n", {"header.pdd:1: Invalid PDD File (", "[error 2]"}, false},
+      {"include.pdd", std::string(kGood) + "*Include: \"gone.inc\"\n",
+       {"include.pdd:7: Unable to open PDD File. [error 4]"}, true},
+      {"empty.pdd", "*PDD-OXN: 1.0\n*Product: \"Nothing\"\n", {"empty.pdd: does not compile"}, false},
+  };
+  for (const Row& r : rows) {
+    std::string pdd = Write(r.name, r.text);
+    Result res = Quadrell("compile '" + pdd + "'");
+    EXPECT_EQ(res.rc, 1) << r.name;
+    EXPECT_EQ(res.out, "") << r.name;
+    for (const std::string& l : r.lines) EXPECT_NE(res.err.find(l), std::string::npos) << r.name << ": " << res.err;
+    std::string bdd = pdd.substr(0, pdd.size() - 3) + "bdd";
+    EXPECT_EQ(Exists(bdd), r.store) << r.name;
+  }
+  Result missing = Quadrell("compile '" + plat::RootFolder() + "/missing.pdd'");
+  EXPECT_EQ(missing.rc, 1);
+  EXPECT_NE(missing.err.find("missing.pdd:0: Unable to open PDD File. [error 4]"), std::string::npos) << missing.err;
+}
+
+TEST(QuadrellCompile, SamplesCompile) {
+  for (const char* sample : {"qlx600", "qcx450"}) {
+    std::string out = plat::RootFolder() + "/" + sample + ".bdd";
+    Result r = Quadrell("compile '" + testsupport::SourceDir() + "/samples/" + sample + ".pdd' -o '" + out + "'");
+    EXPECT_EQ(r.rc, 0) << sample << ": " << r.err;
+    EXPECT_EQ(r.err, "") << sample;
+    EXPECT_TRUE(Exists(out)) << sample;
+  }
+}
+
+}  // namespace
