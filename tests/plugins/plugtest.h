@@ -9,6 +9,7 @@
 #include <settings/oembind.h>
 #include <settings/oldhooks.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,7 +90,7 @@ inline DriverDevmode MakeDevmode(const Printer& p, const char* model) {
   dm.privateMark = DM_PRIVATE_MARK;
   dm.privateVersion = DM_PRIVATE_VERSION;
   dm.hPrinter = p.handle;
-  strncpy(dm.modelName, model, sizeof dm.modelName);
+  memcpy(dm.modelName, model, std::min(strlen(model), sizeof dm.modelName));
   return dm;
 }
 
