@@ -1,0 +1,289 @@
+// Painting is recorded per surface; fonts are measured with FreeType.
+#include <gtest/gtest.h>
+#include <plat/win32.h>
+
+#include <string>
+#include <vector>
+
+#include "support/testroot.h"
+
+using plat::gdi::DrawOp;
+using plat::gdi::Op;
+
+namespace {
+
+HPEN g_pen = 0;
+HFONT g_font = 0;
+
+LRESULT CALLBACK PaintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    HGDIOBJ oldFont = SelectObject(hdc, g_font);
+    SetTextColor(hdc, RGB(0, 0, 128));
+    SetBkMode(hdc, TRANSPARENT);
+    TextOutW(hdc, 28, 15, u"FAX", 3);
+    HGDIOBJ oldPen = SelectObject(hdc, g_pen);
+    MoveToEx(hdc, 28, 45, nullptr);
+    LineTo(hdc, 228, 45);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldFont);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+class GdiTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    objects_ = plat::gdi::ObjectCount();
+    dcs_ = plat::gdi::DcCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(plat::gdi::ObjectCount(), objects_);
+    EXPECT_EQ(plat::gdi::DcCount(), dcs_);
+  }
+  static std::vector<DrawOp> Of(const std::vector<DrawOp>& ops, Op kind) {
+    std::vector<DrawOp> out;
+    for (auto& o : ops)
+      if (o.op == kind) out.push_back(o);
+    return out;
+  }
+  size_t objects_ = 0, dcs_ = 0;
+};
+
+TEST_F(GdiTest, PaintingOnWmPaintIsRecorded) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PaintProc;
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = u"PaintWnd";
+  ASSERT_TRUE(RegisterClassW(&wc));
+  g_pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+  g_font = CreateFontW(-26, 0, 0, 0, FW_BOLD, TRUE, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, u"Times New Roman");
+  HWND h = CreateWindowExW(0, u"PaintWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 280, 384, 0, 0, 0, nullptr);
+  UpdateWindow(h);
+  auto ops = plat::gdi::WindowRecord(h);
+  auto fills = Of(ops, Op::Fill);
+  ASSERT_EQ(fills.size(), 1u);  // the class background, erased first
+  EXPECT_EQ(fills[0].color, 0xFFFFFFu);
+  auto texts = Of(ops, Op::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"FAX");
+  EXPECT_EQ(texts[0].at.x, 28);
+  EXPECT_EQ(texts[0].at.y, 15);
+  EXPECT_EQ(texts[0].face, u"Times New Roman");
+  EXPECT_EQ(texts[0].height, -26);
+  EXPECT_EQ(texts[0].weight, FW_BOLD);
+  EXPECT_TRUE(texts[0].italic);
+  EXPECT_EQ(texts[0].color, RGB(0, 0, 128));
+  EXPECT_FALSE(texts[0].opaque);
+  auto lines = Of(ops, Op::Line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].points[0].x, 28);
+  EXPECT_EQ(lines[0].points[1].x, 228);
+  EXPECT_EQ(lines[0].penWidth, 2);
+
+  // A full repaint replaces the record rather than adding to it.
+  InvalidateRect(h, nullptr, TRUE);
+  plat::ui::Pump();
+  EXPECT_EQ(Of(plat::gdi::WindowRecord(h), Op::Text).size(), 1u);
+  // Nothing painted while hidden.
+  ShowWindow(h, SW_HIDE);
+  plat::gdi::ClearWindowRecord(h);
+  InvalidateRect(h, nullptr, TRUE);
+  plat::ui::Pump();
+  EXPECT_TRUE(plat::gdi::WindowRecord(h).empty());
+  DestroyWindow(h);
+  UnregisterClassW(u"PaintWnd", 0);
+  DeleteObject(g_pen);
+  DeleteObject(g_font);
+}
+
+TEST_F(GdiTest, TextExtentsGrowWithTextHeightAndWeight) {
+  HDC hdc = GetDC(0);
+  auto extent = [&](const char16_t* face, int height, int weight, const char16_t* text) {
+    HFONT f = CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+    HGDIOBJ old = SelectObject(hdc, f);
+    SIZE s{};
+    GetTextExtentPoint32W(hdc, text, (int)std::u16string(text).size(), &s);
+    SelectObject(hdc, old);
+    DeleteObject(f);
+    return s;
+  };
+  SIZE a = extent(u"MS Sans Serif", -11, FW_NORMAL, u"Fax");
+  SIZE b = extent(u"MS Sans Serif", -11, FW_NORMAL, u"Fax Number");
+  SIZE c = extent(u"MS Sans Serif", -22, FW_NORMAL, u"Fax Number");
+  SIZE d = extent(u"MS Sans Serif", -11, FW_BOLD, u"Fax Number");
+  EXPECT_GT(a.cx, 0);
+  EXPECT_GT(b.cx, a.cx);
+  EXPECT_GT(c.cx, b.cx);
+  EXPECT_GT(c.cy, b.cy);
+  EXPECT_GE(d.cx, b.cx);
+  EXPECT_EQ(extent(u"MS Sans Serif", -11, FW_NORMAL, u"").cx, 0);
+  SIZE unknown = extent(u"No Such Face At All", -11, FW_NORMAL, u"Fax Number");
+  EXPECT_GT(unknown.cx, 0);  // fallback face, never a failure
+
+  TEXTMETRICW tm{};
+  EXPECT_TRUE(GetTextMetricsW(hdc, &tm));  // the system font
+  EXPECT_GT(tm.tmHeight, 0);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GT(tm.tmAveCharWidth, 0);
+  EXPECT_FALSE(GetTextExtentPoint32W(hdc, nullptr, 3, &a));
+  ReleaseDC(0, hdc);
+}
+
+TEST_F(GdiTest, DrawTextPlacesAndShortensLines) {
+  HDC hdc = GetDC(0);
+  HDC mem = CreateCompatibleDC(hdc);
+  HBITMAP bmp = CreateCompatibleBitmap(hdc, 200, 40);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  SIZE shown{};
+  GetTextExtentPoint32W(mem, u"A&B", 3, &shown);  // "A&&B" as shown
+  struct Case {
+    const char16_t* text;
+    UINT format;
+    const char16_t* drawn;
+  } cases[] = {
+      {u"A&&B", DT_LEFT | DT_SINGLELINE, u"A&B"},
+      {u"&File", DT_LEFT | DT_SINGLELINE, u"File"},
+      {u"A&&B", DT_NOPREFIX | DT_SINGLELINE, u"A&&B"},
+  };
+  RECT box{10, 0, 190, 40};
+  for (auto& c : cases) {
+    RECT r = box;
+    DrawTextW(mem, c.text, -1, &r, c.format);
+  }
+  RECT r = box;
+  DrawTextW(mem, u"A&&B", -1, &r, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+  r = box;
+  DrawTextW(mem, u"A&&B", -1, &r, DT_CENTER | DT_SINGLELINE);
+  std::u16string longText(200, u'W');
+  r = box;
+  DrawTextW(mem, longText.c_str(), -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS);
+  auto ops = Of(plat::gdi::BitmapRecord(bmp), Op::Text);
+  ASSERT_EQ(ops.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ops[i].text, cases[i].drawn) << i;
+  TEXTMETRICW tm;
+  GetTextMetricsW(mem, &tm);
+  EXPECT_EQ(ops[3].at.x, 190 - shown.cx);
+  EXPECT_EQ(ops[3].at.y, (40 - tm.tmHeight) / 2);
+  EXPECT_EQ(ops[4].at.x, 10 + (180 - shown.cx) / 2);
+  ASSERT_GE(ops[5].text.size(), 4u);
+  EXPECT_EQ(ops[5].text.substr(ops[5].text.size() - 3), u"...");
+  SIZE cut{};
+  GetTextExtentPoint32W(mem, ops[5].text.c_str(), (int)ops[5].text.size(), &cut);
+  EXPECT_LE(cut.cx, 180);
+  RECT calc{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextW(mem, u"A\nB", -1, &calc, DT_CALCRECT), 2 * tm.tmHeight);
+  EXPECT_EQ(calc.bottom, 2 * tm.tmHeight);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(0, hdc);
+}
+
+TEST_F(GdiTest, OffScreenRowsCopiedOntoAWindowKeepTheirPlaces) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"BlitWnd";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, u"BlitWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, 0, 0, 0, nullptr);
+  plat::ui::Pump();
+  HDC dc = GetDC(h);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 200, 20);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  HDC other = CreateCompatibleDC(dc);
+  EXPECT_EQ(SelectObject(other, bmp), 0u) << "a bitmap belongs to one DC at a time";
+  DeleteDC(other);
+  RECT row{0, 0, 200, 20};
+  FillRect(mem, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+  TextOutW(mem, 2, 3, u"Ann", 3);
+  TextOutW(mem, 150, 3, u"outside", 7);
+  BitBlt(dc, 10, 40, 100, 20, mem, 0, 0, SRCCOPY);
+  auto ops = plat::gdi::WindowRecord(h);
+  auto texts = Of(ops, Op::Text);
+  ASSERT_EQ(texts.size(), 1u);  // only what lies inside the copied part
+  EXPECT_EQ(texts[0].text, u"Ann");
+  EXPECT_EQ(texts[0].at.x, 12);
+  EXPECT_EQ(texts[0].at.y, 43);
+  auto fills = Of(ops, Op::Fill);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].color, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(fills[0].rect.top, 40);
+
+  // What a DC still uses cannot be deleted.
+  EXPECT_FALSE(DeleteObject(bmp));
+  SelectObject(mem, old);
+  EXPECT_TRUE(DeleteObject(bmp));
+  EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock objects stay
+  EXPECT_TRUE(GetStockObject(BLACK_PEN));
+  EXPECT_FALSE(DeleteObject(0x12345678));
+  DeleteDC(mem);
+  ReleaseDC(h, dc);
+  DestroyWindow(h);
+  UnregisterClassW(u"BlitWnd", 0);
+}
+
+TEST_F(GdiTest, FontDescriptionRoundTripsForABoldCopy) {
+  HFONT base = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
+  LOGFONTW lf{};
+  EXPECT_EQ(GetObjectW(base, sizeof lf, &lf), (int)sizeof lf);
+  EXPECT_EQ(GetObjectW(base, 0, nullptr), (int)sizeof lf);
+  EXPECT_EQ(lf.lfHeight, -11);
+  lf.lfWeight = FW_BOLD;
+  HFONT bold = CreateFontIndirectW(&lf);
+  LOGFONTW back{};
+  GetObjectW(bold, sizeof back, &back);
+  EXPECT_EQ(back.lfWeight, FW_BOLD);
+  EXPECT_EQ(std::u16string(back.lfFaceName), u"MS Sans Serif");
+  EXPECT_FALSE(plat::gdi::FontFile(bold).empty());
+  // A face field without a terminator is cut, never read past.
+  LOGFONTW full{};
+  for (auto& c : full.lfFaceName) c = u'X';
+  HFONT f = CreateFontIndirectW(&full);
+  GetObjectW(f, sizeof back, &back);
+  EXPECT_EQ(std::u16string(back.lfFaceName).size(), (size_t)LF_FACESIZE - 1);
+  DeleteObject(f);
+  DeleteObject(bold);
+  DeleteObject(base);
+}
+
+TEST_F(GdiTest, IconsAndShapesAreRecorded) {
+  constexpr HINSTANCE inst = 0x5151;
+  ASSERT_TRUE(PlatAddIcon(inst, 114, 32, 32));
+  HDC hdc = GetDC(0);
+  HDC mem = CreateCompatibleDC(hdc);
+  HBITMAP bmp = CreateCompatibleBitmap(hdc, 64, 64);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  EXPECT_TRUE(DrawIcon(mem, 0, 0, LoadIconW(inst, MAKEINTRESOURCEW(114))));
+  EXPECT_FALSE(DrawIcon(mem, 0, 0, 0));
+  POINT tri[] = {{10, 6}, {20, 6}, {15, 11}};
+  HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+  HGDIOBJ oldBr = SelectObject(mem, br);
+  EXPECT_TRUE(Polygon(mem, tri, 3));
+  EXPECT_FALSE(Polygon(mem, tri, 1));
+  SelectObject(mem, GetStockObject(NULL_BRUSH));
+  Rectangle(mem, 1, 1, 30, 30);
+  SelectObject(mem, oldBr);
+  DeleteObject(br);
+  auto ops = plat::gdi::BitmapRecord(bmp);
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].op, Op::Icon);
+  EXPECT_EQ(ops[0].icon, 114u);
+  EXPECT_EQ(ops[0].rect.right, 32);
+  EXPECT_EQ(ops[1].op, Op::Polygon);
+  EXPECT_TRUE(ops[1].filled);
+  EXPECT_EQ(ops[1].fill, RGB(1, 2, 3));
+  EXPECT_EQ(ops[1].points.size(), 3u);
+  EXPECT_EQ(ops[2].op, Op::Rectangle);
+  EXPECT_FALSE(ops[2].filled);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(0, hdc);
+  PlatRemoveResources(inst);
+}
+
+}  // namespace
