@@ -1,6 +1,8 @@
 // The address-book record image and the list elements.
 #include "fax/entries.h"
 
+#include <plat/user.h>
+
 #include <cstring>
 
 namespace fax {
@@ -105,6 +107,12 @@ int PGEntry::CountFaxNumbers(const PGInfo& info) {
   return n;
 }
 
-int PGEntry::GetCurFax() { return m_iCurFax; }
+int PGEntry::GetCurFax() {
+  if (m_hCombo && IsWindow(m_hCombo)) {
+    LRESULT sel = SendMessageW(m_hCombo, CB_GETCURSEL, 0, 0);
+    if (sel >= 0 && sel < m_iNumFax) m_iCurFax = static_cast<int>(sel);
+  }
+  return m_iCurFax;
+}
 
 }  // namespace fax

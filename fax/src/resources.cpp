@@ -1,9 +1,12 @@
 // The shipped English string table and its lookup.
 #include "fax/resources.h"
 
+#include <plat/resource.h>
 #include <plat/strings.h>
 
 #include <cstring>
+
+#include "fax/module.h"
 
 namespace fax {
 
@@ -66,6 +69,16 @@ size_t FaxStringCount() { return sizeof kStrings / sizeof kStrings[0]; }
 
 int LoadFaxString(UINT id, char* buf, int cap) {
   if (!buf || cap <= 0) return 0;
+  if (HINSTANCE instance = FaxInstance()) {
+    // Into a scratch buffer first: a missing string must leave buf as it is.
+    std::string tmp(static_cast<size_t>(cap), '\0');
+    int n = LoadStringA(instance, id, tmp.data(), cap);
+    if (n <= 0) return 0;
+    if (n > cap - 1) n = cap - 1;
+    std::memcpy(buf, tmp.data(), static_cast<size_t>(n));
+    buf[n] = '\0';
+    return n;
+  }
   const char* s = BuiltinString(id);
   if (!s) return 0;
   size_t n = strnlen(s, static_cast<size_t>(cap) - 1);
@@ -80,6 +93,16 @@ std::string FaxString(UINT id, const char* fallback) {
   buf[sizeof buf - 1] = '\0';
   LoadFaxString(id, buf, sizeof buf);
   return buf;
+}
+
+std::u16string FaxStringW(UINT id, const char* fallback) {
+  if (HINSTANCE instance = FaxInstance()) {
+    WCHAR buf[256];
+    int n = LoadStringW(instance, id, buf, 256);
+    if (n > 0) return std::u16string(buf, static_cast<size_t>(n));
+    return plat::AnsiToWide(fallback ? fallback : "");
+  }
+  return plat::AnsiToWide(FaxString(id, fallback));
 }
 
 bool IsKanjiMode() {

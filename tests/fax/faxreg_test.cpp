@@ -303,3 +303,37 @@ TEST(FaxRegistry, CleanupCreatesAMissingPrinterKey) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Brand New", 0, KEY_READ, &h), ERROR_SUCCESS);
   RegCloseKey(h);
 }
+
+TEST(FaxRegistry, RecipientsListBoxRowsOwnTheirRecipients) {
+  Keys k;
+  OXObList stored(10);
+  stored.AppendItem(NewRecipient("Ann", "111"));
+  stored.AppendItem(NewRecipient("Bob", "222"));
+  WriteRecipientList(k.job, stored);
+  stored.DeleteItems();
+
+  HWND dialog = CreateWindowExW(0, WC_STATICW, u"", WS_POPUP, 0, 0, 300, 200, 0, 0, 0, nullptr);
+  HWND list = CreateWindowExW(0, WC_LISTBOXW, u"", WS_CHILD | LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL, 0, 0, 200, 100,
+                              dialog, static_cast<HMENU>(kRecipientsListId), 0, nullptr);
+  ASSERT_NE(list, 0u);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NewRecipient("Old", "9")));
+
+  ReadRecipientsToListBox(k.job, list);  // the old row goes with its recipient
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  std::vector<std::string> names;
+  for (int row = 0; row < 2; ++row)
+    names.push_back(reinterpret_cast<Recipient*>(SendMessageW(list, LB_GETITEMDATA, row, 0))->FirstName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob"}));
+
+  HKEY recall = CreateRecallKey(kPrinter);
+  ASSERT_TRUE(WriteRecipients(dialog, recall));
+  EXPECT_EQ(Subkeys(recall), (std::vector<std::string>{"Recip0", "Recip1"}));
+  RegCloseKey(recall);
+
+  for (int row = 1; row >= 0; --row) {
+    delete reinterpret_cast<Recipient*>(SendMessageW(list, LB_GETITEMDATA, row, 0));
+    SendMessageW(list, LB_DELETESTRING, row, 0);
+  }
+  DestroyWindow(dialog);
+}

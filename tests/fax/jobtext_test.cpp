@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fax/module.h"
+#include "fax/resources.h"
+
 using namespace fax;
 
 namespace {
@@ -430,4 +433,29 @@ TEST(JobText, CurrentEnvironmentIsEnglishByDefault) {
   ASSERT_TRUE(WritePjlFaxJob(r.list, nullptr, FaxOptions{}, &p, &cb, ""));
   EXPECT_EQ(std::string(static_cast<char*>(p), cb), PjlLines({"MJB=SRT", "DEV=FAX", "FXM=FIN", "FXN=1", "FXN=END", "MJB=END"}));
   FreeText(p);
+}
+
+TEST(JobText, KanjiModeComesFromTheModuleStrings) {
+  constexpr HINSTANCE kInstance = 0x6B6B;
+  ASSERT_TRUE(FaxAttach(kInstance));
+  RES_STRING kanji{IDS_LANGUAGE, u"Kanji"};
+  PlatAddStrings(kInstance, &kanji, 1);
+  EXPECT_TRUE(CurrentFaxTextEnv().kanji);
+  EXPECT_EQ(EscapePsString("A", 1), "\\101");
+
+  // Labels come from the module's table; a missing one keeps its English text.
+  RES_STRING to{IDS_TO, u"An:"};
+  PlatAddStrings(kInstance, &to, 1);
+  Recipients r;
+  r.Add(R("A", "B", "C", "1"));
+  CoverSheetInfo c;
+  LPVOID p = nullptr;
+  DWORD cb = 0;
+  ASSERT_TRUE(WritePjlFaxJob(r.list, &c, FaxOptions{}, &p, &cb, ""));
+  std::string text(static_cast<char*>(p), cb);
+  FreeText(p);
+  EXPECT_NE(text.find("@@LTO=An:\n"), std::string::npos);
+  FaxDetach();
+  PlatRemoveResources(kInstance);
+  EXPECT_FALSE(IsKanjiMode());
 }

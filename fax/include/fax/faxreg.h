@@ -93,6 +93,15 @@ void ReadRecipients(HKEY key, OXObList& recipients);
 // order; other subkeys stay. False when a recipient could not be stored.
 bool WriteRecipientList(HKEY key, const OXObList& recipients);
 
+// The recipients list box of the Fax Setup dialog: each row's item data is a Recipient
+// that the row owns; whoever removes a row deletes its Recipient (the list's
+// WM_DELETEITEM must not).
+constexpr int kRecipientsListId = 1031;
+// Deletes every row with its Recipient, then adds a row per recipient stored below key.
+void ReadRecipientsToListBox(HKEY key, HWND recipientsList);
+// Replaces the "Recip..." subkeys of key by the rows of the dialog's recipients list.
+bool WriteRecipients(HWND dialog, HKEY key);
+
 void ReadCoverSheet(HKEY faxKey, HKEY jobKey, CoverSheetInfo& info);
 void WriteCoverSheet(HKEY faxKey, HKEY jobKey, const CoverSheetInfo& info);
 void ReadFaxOptions(HKEY jobKey, FaxOptions& options);

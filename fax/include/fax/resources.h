@@ -45,12 +45,15 @@ struct FaxStringEntry {
 const FaxStringEntry* FaxStringTable();
 size_t FaxStringCount();
 
-// Loads string id into buf (at most cap - 1 bytes, terminated). Returns the length,
+// Loads string id of the module (the built-in table while the module is not
+// attached) into buf (at most cap - 1 bytes, terminated). Returns the length,
 // 0 when the string is missing (buf then holds what it held, so that a caller who put
 // the English text there first keeps it).
 int LoadFaxString(UINT id, char* buf, int cap);
 // The string, or fallback when it is missing.
 std::string FaxString(UINT id, const char* fallback = "");
+// The string as wide text (for window texts and message boxes).
+std::u16string FaxStringW(UINT id, const char* fallback = "");
 
 // True when string 47 reads "Kanji" in any case.
 bool IsKanjiMode();
