@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -49,6 +50,18 @@ struct Fonts {
 Fonts& F() {
   static Fonts* f = new Fonts;
   return *f;
+}
+
+// Frees fontconfig's caches at exit, so that leak checkers see only our own blocks.
+void Shutdown() {
+  Fonts& f = F();
+  std::lock_guard g(f.lock);
+  for (auto& [k, s] : f.sized)
+    if (s.face) FT_Done_Face(s.face);
+  f.sized.clear();
+  if (f.lib) FT_Done_FreeType(f.lib);
+  f.lib = nullptr;
+  FcFini();
 }
 
 Key KeyOf(const LOGFONTW& lf) {
@@ -127,6 +140,7 @@ Sized& Resolve(const LOGFONTW& lf) {
     f.triedInit = true;
     if (FT_Init_FreeType(&f.lib)) f.lib = nullptr;
     FcInit();
+    std::atexit(Shutdown);
   }
   s.file = Match(lf, k);
   if (!f.lib || s.file.empty() || FT_New_Face(f.lib, s.file.c_str(), 0, &s.face)) {
