@@ -4,6 +4,7 @@
 #include <settings/pdd.h>
 #include <settings/pddparse.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -470,10 +471,12 @@ DWORD MapFlags(DWORD f) {
 }
 
 void CopyCustPaperInfo(const PddData* pdd, CfgHeader* h) {
-  DWORD* dst[10] = {&h->customMinWidth, &h->customMinLength, &h->customMaxWidth,   &h->customMaxLength,
-                    &h->customDefWidth, &h->customDefLength, &h->customLeftMargin, &h->customTopMargin,
-                    &h->customRightMargin, &h->customBottomMargin};
-  for (int i = 0; i < 10; i++) *dst[i] = pdd->customPaper ? static_cast<DWORD>(pdd->custom[i]) : 0;
+  // The ten values lie one after another in the packed header, from the minimum width on.
+  DWORD values[10] = {};
+  if (pdd->customPaper)
+    for (int i = 0; i < 10; i++) values[i] = static_cast<DWORD>(pdd->custom[i]);
+  static_assert(offsetof(CfgHeader, customBottomMargin) - offsetof(CfgHeader, customMinWidth) == 9 * sizeof(DWORD));
+  memcpy(reinterpret_cast<BYTE*>(h) + offsetof(CfgHeader, customMinWidth), values, sizeof values);
 }
 
 struct NameId {
