@@ -36,6 +36,7 @@ struct Object {
   LOGPEN pen{};
   LOGBRUSH brush{};
   Bitmap bitmap;
+  RECT region{};
   bool stock = false;
 };
 
@@ -54,6 +55,8 @@ struct DcState {
   int bkMode = OPAQUE;
   UINT align = TA_LEFT | TA_TOP;
   POINT cur{0, 0};
+  bool hasClip = false;
+  RECT clip{};
 };
 
 struct Dc {
@@ -193,6 +196,10 @@ std::vector<DrawOp>& Target(Gdi& g, Dc& d) {
 }
 
 void Emit(Gdi& g, Dc& d, DrawOp op) {
+  if (d.s.hasClip && !op.clipped) {
+    op.clipped = true;
+    op.clip = d.s.clip;
+  }
   auto& v = Target(g, d);
   if (v.size() >= kMaxRecord) v.erase(v.begin(), v.begin() + (long)(kMaxRecord / 2));
   v.push_back(std::move(op));
@@ -257,6 +264,7 @@ RECT Bounds(const DrawOp& op) {
 
 void Move(DrawOp& op, LONG dx, LONG dy) {
   OffsetRect(&op.rect, dx, dy);
+  OffsetRect(&op.clip, dx, dy);
   op.at.x += dx;
   op.at.y += dy;
   for (auto& p : op.points) p.x += dx, p.y += dy;
@@ -585,6 +593,7 @@ PLAT_API int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
       src = &bm, need = sizeof(BITMAP);
       break;
   }
+  if (!src) return 0;
   if (!out) return need;
   int n = std::min(size, need);
   memcpy(out, src, (size_t)n);
@@ -924,10 +933,49 @@ PLAT_API BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   return TRUE;
 }
 
-PLAT_API int IntersectClipRect(HDC hdc, int, int, int, int) {
+PLAT_API int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   LOCKED_DC(hdc, 0);
-  (void)d;
-  return 2;  // a simple region; nothing is clipped in the record
+  RECT r{left, top, right, bottom};
+  if (d->s.hasClip) IntersectRect(&r, &r, &d->s.clip);
+  d->s.hasClip = true;
+  d->s.clip = r;
+  return IsRectEmpty(&r) ? 1 /*NULLREGION*/ : 2 /*SIMPLEREGION*/;
+}
+
+PLAT_API HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  Gdi& g = G();
+  std::lock_guard lk(g.lock);
+  Object o;
+  o.type = OBJ_REGION;
+  o.region = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  HGDIOBJ h = g.nextObject++;
+  g.objects[h] = o;
+  return h;
+}
+
+PLAT_API HRGN CreateRectRgnIndirect(const RECT* rect) {
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+PLAT_API int SelectClipRgn(HDC hdc, HRGN region) {
+  LOCKED_DC(hdc, 0);
+  if (!region) {
+    d->s.hasClip = false;
+    return 2;
+  }
+  Object* o = Obj(g, region);
+  if (!o || o->type != OBJ_REGION) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  // The DC keeps a copy: the region may be deleted at once.
+  d->s.hasClip = true;
+  d->s.clip = o->region;
+  return IsRectEmpty(&o->region) ? 1 : 2;
 }
 
 PLAT_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {

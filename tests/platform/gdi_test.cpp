@@ -268,8 +268,20 @@ TEST_F(GdiTest, IconsAndShapesAreRecorded) {
   Rectangle(mem, 1, 1, 30, 30);
   SelectObject(mem, oldBr);
   DeleteObject(br);
+  int saved = SaveDC(mem);
+  HRGN rgn = CreateRectRgn(2, 2, 40, 20);
+  SelectClipRgn(mem, rgn);
+  DeleteObject(rgn);  // the DC kept its own copy
+  IntersectClipRect(mem, 10, 0, 60, 60);
+  TextOutW(mem, 0, 0, u"column", 6);
+  RestoreDC(mem, saved);
+  TextOutW(mem, 0, 0, u"free", 4);
   auto ops = plat::gdi::BitmapRecord(bmp);
-  ASSERT_EQ(ops.size(), 3u);
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_TRUE(ops[3].clipped);
+  RECT wantClip{10, 2, 40, 20};
+  EXPECT_TRUE(EqualRect(&ops[3].clip, &wantClip));
+  EXPECT_FALSE(ops[4].clipped);
   EXPECT_EQ(ops[0].op, Op::Icon);
   EXPECT_EQ(ops[0].icon, 114u);
   EXPECT_EQ(ops[0].rect.right, 32);

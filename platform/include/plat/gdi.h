@@ -190,6 +190,7 @@ typedef struct tagPAINTSTRUCT {
 #define OBJ_DC 3
 #define OBJ_FONT 6
 #define OBJ_BITMAP 7
+#define OBJ_REGION 8
 #define OBJ_MEMDC 10
 
 #define HORZSIZE 4
@@ -258,7 +259,13 @@ PLAT_API BOOL Polyline(HDC hdc, const POINT* pts, int count);
 PLAT_API BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop);
 PLAT_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, DWORD rop);
 PLAT_API BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// Clipping is not applied to the record; each operation carries the clip rectangle in
+// force when it was drawn.
+typedef HANDLE HRGN;
 PLAT_API int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+PLAT_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
+PLAT_API HRGN CreateRectRgnIndirect(const RECT* rect);
+PLAT_API int SelectClipRgn(HDC hdc, HRGN region);
 
 // Text measurement.
 PLAT_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
@@ -304,6 +311,8 @@ struct DrawOp {
   LONG weight = 0;
   bool italic = false;
   UINT icon = 0;              // Icon: the icon's resource id
+  bool clipped = false;       // a clip rectangle was in force
+  RECT clip{};
 };
 
 // Everything drawn on a window's client area since its last full repaint (or clear).
