@@ -1,0 +1,131 @@
+// quadrell show, run as a user would, over the sample descriptions and their stores.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/testroot.h"
+
+namespace {
+
+struct Result {
+  int rc;
+  std::string out, err;
+};
+
+Result Quadrell(const std::string& args) {
+  std::string errFile = plat::RootFolder() + "/stderr.txt";
+  std::string cmd = "'" + testsupport::BinDir() + "/quadrell' " + args + " 2>'" + errFile + "'";
+  Result r{-1, "", ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = testsupport::ReadHostFile(errFile);
+  return r;
+}
+
+std::string Sample(const char* file) { return "'" + testsupport::BinDir() + "/../samples/" + file + "'"; }
+
+// The output's lines with runs of blanks made single, so that a test states a line's
+// content and not its column widths.
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string squeezed;
+    for (char c : line)
+      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(c);
+    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    lines.push_back(squeezed);
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+TEST(QuadrellShow, SampleDescriptions) {
+  struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"qlx600.pdd",
+       {"Model: Quadrell QLX 600", "Description version: 1.4.2", "Spooler-side library: qlx600.DLL", "Papers:",
+        "0 Letter id 0 select 2 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7680 at 120,120 default",
+        "2 A4 id 0 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5710 x 8180 at 120,120",
+        "6 Oversize Sheet id 0 select 101 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 (custom)",
+        "Input trays:", "1 Tray 2 id 2 select 4", "5 Tray 5 id 257 select 22", "Output bins:",
+        "1 Face Up select 2 reverse stacking staple from the top",
+        "2 Stapler Bin select 3 normal stacking staple from the bottom", "Resolutions:",
+        "0 600 dpi 600 x 600 dpi default", "2 1200 x 600 dpi 1200 x 600 dpi", "Media types:", "2 Transparency",
+        "Driver dithers:", "2 Ordered 4 x 4 default", "Printer dithers:", "none", "key OXNINSERT",
+        "page type 13 E9"}},
+      {"qcx450.pdd",
+       {"Model: Quadrell QCX 450", "Description version: 2.0.1",
+        "0 A4 (210 x 297 mm) id 0 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5670 x 8140 at 140,140 default",
+        "0 Automatisch id 7 select 7 default", "0 Oben select 1 normal stacking staple from the top",
+        "1 Entwurf 300 x 150 dpi", "1 Hochglanz default", "1 Fotoraster default"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Result r = Quadrell("show " + Sample(c.file));
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto lines = Lines(r.out);
+    for (const auto& want : c.lines) EXPECT_TRUE(HasLine(lines, want)) << want << "\n" << r.out;
+  }
+}
+
+TEST(QuadrellShow, StoreShowsWhatItsDescriptionShows) {
+  std::string store = plat::RootFolder() + "/qlx600.bdd";
+  Result compiled = Quadrell("compile " + Sample("qlx600.pdd") + " -o '" + store + "'");
+  ASSERT_EQ(compiled.rc, 0) << compiled.err;
+  Result fromStore = Quadrell("show '" + store + "'");
+  Result fromDescription = Quadrell("show " + Sample("qlx600.pdd"));
+  ASSERT_EQ(fromStore.rc, 0) << fromStore.err;
+  EXPECT_EQ(fromStore.out, fromDescription.out);
+}
+
+TEST(QuadrellShow, UsageAndFailures) {
+  std::string noProduct = plat::RootFolder() + "/noproduct.pdd";
+  testsupport::WriteHostFile(noProduct,
+                             "*PDD-OXN: 1.0\n*Resolution 300dpi: \"R\"\n*PageSize A4: \"26\"\n"
+                             "*PaperDimension A4: \"595 842\"\n*InputSlot Upper: 1\n");
+  std::string junk = plat::RootFolder() + "/junk.bdd";
+  testsupport::WriteHostFile(junk, "not a store");
+  struct {
+    std::string args;
+    int rc;
+    const char* text;  // in standard output for rc 0, else in standard error
+  } cases[] = {
+      {"show --help", 0, "usage: quadrell show DESCRIPTION|STORE"},
+      {"show", 2, "usage: quadrell show"},
+      {"show a.pdd b.pdd", 2, "only one file"},
+      {"show --frob", 2, "unknown option '--frob'"},
+      {"show '" + plat::RootFolder() + "/missing.pdd'", 1, "cannot be compiled"},
+      {"show '" + junk + "'", 1, "cannot be read"},
+      {"show '" + noProduct + "'", 1, "names no product"},
+  };
+  for (auto& c : cases) {
+    Result r = Quadrell(c.args);
+    EXPECT_EQ(r.rc, c.rc) << c.args;
+    const std::string& where = c.rc == 0 ? r.out : r.err;
+    EXPECT_NE(where.find(c.text), std::string::npos) << c.args << ": " << where;
+    if (c.rc != 0) {
+      EXPECT_EQ(r.out, "") << c.args;
+    }
+  }
+}
+
+}  // namespace
