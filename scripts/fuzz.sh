@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 secs=${1:-30}
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DQUADRELL_FUZZ=ON -DQUADRELL_TESTS=OFF -DQUADRELL_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
