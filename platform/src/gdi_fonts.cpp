@@ -222,8 +222,4 @@ std::string FontFileFor(const LOGFONTW& lf) {
   return s.face ? s.file : std::string();
 }
 
-void ResetFonts() {
-  // Faces stay cached across roots: they do not depend on the root folder.
-}
-
 }  // namespace plat::internal::gdi

@@ -12,6 +12,5 @@ SIZE MeasureText(const LOGFONTW& lf, std::u16string_view text);
 void FontMetrics(const LOGFONTW& lf, TEXTMETRICW* tm);
 // The file fontconfig chose for the font (empty when none was found).
 std::string FontFileFor(const LOGFONTW& lf);
-void ResetFonts();
 
 }  // namespace plat::internal::gdi

@@ -88,13 +88,9 @@ void NotifyParent(HWND hwnd, WORD code);
 HWND ParentOrOwner(HWND hwnd);
 bool IsVisibleTree(HWND hwnd);
 bool IsEnabledTree(HWND hwnd);
-// Posts with the point in lParam; used by the test-driving helpers.
-void PostInput(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // When a loop runs dry: runs the next test step, else the idle hook. True when that
 // left something to do (a posted message, an ended dialog).
 bool RunStep(HWND dialog);
-// Painting of invalid windows of this thread; true when something was painted.
-bool PaintOne();
 void Validate(HWND hwnd);
 
 // A combo box's choice of an item in its drop-down list (wParam: the index), posted by

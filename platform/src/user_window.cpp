@@ -250,22 +250,6 @@ void DestroyTree(HWND hwnd) {
 
 }  // namespace
 
-void PostInput(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { PostMessageW(hwnd, msg, wp, lp); }
-
-bool PaintOne() {
-  for (HWND h : AllWindows()) {
-    auto w = Get(h);
-    if (!w || !w->invalid) continue;
-    if (w->queue != ThreadQueue()) continue;
-    if (!IsVisibleTree(h)) continue;
-    SendMessageW(h, WM_PAINT, 0, 0);
-    // A procedure that does not validate would be painted for ever.
-    Validate(h);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace plat::internal::user
 
 namespace plat::internal {
