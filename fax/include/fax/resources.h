@@ -8,7 +8,7 @@
 namespace fax {
 
 // String ids.
-enum FaxString : UINT {
+enum FaxStringId : UINT {
   IDS_NEWPERSON = 2,
   IDS_NEWGROUP = 3,
   IDS_FAX = 5,
