@@ -160,6 +160,16 @@ class StoreTest : public testing::Test {
     SetMtime(bddHost_, when);
   }
 
+  // The throughput held by a store, or -1 when it cannot be read.
+  long Stored(bool printerData) {
+    Config c;
+    DeviceConfig* cfg = c.Lock();
+    BOOL ok = printerData ? ReadCfgRegistry(printer_, cfg) : ReadCfgBinary(cfg, u"C:\\DRV\\SMALL.bdd");
+    long result = ok ? static_cast<long>(cfg->hdr.throughput) : -1;
+    c.Unlock();
+    return result;
+  }
+
   bool HasRegistryStore() {
     DWORD type = 0, needed = 0;
     return GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_DATA), &type, nullptr, 0, &needed) ==
@@ -457,6 +467,7 @@ TEST_F(StoreTest, PrinterDataFreshness) {
     BYTE mark = k.mark;
     EXPECT_EQ(Load(&mark), k.expect);
     EXPECT_EQ(mark, CFG_STORE_MARK);
+    EXPECT_EQ(Stored(true), k.expect);  // a compilation replaced the store
   }
   // A short "BDD_Time" is no time at all.
   PlantRegistry(static_cast<DWORD>(pddTime_ + 1));
@@ -484,6 +495,7 @@ TEST_F(StoreTest, FileFreshness) {
     BYTE mark = k.mark;
     EXPECT_EQ(Load(&mark), k.expect);
     EXPECT_EQ(mark, CFG_STORE_MARK);
+    EXPECT_EQ(Stored(false), k.expect);  // a compilation replaced the store
   }
   // A 0-byte store is ignored and rewritten.
   testsupport::WriteHostFile(bddHost_, "");
@@ -523,6 +535,20 @@ TEST_F(StoreTest, FailedCompileLeavesMarkClearAndWritesNoStore) {
     EXPECT_EQ(Load(&mark), -1);
     EXPECT_EQ(mark, 0);
   }
+}
+
+TEST_F(StoreTest, FailedStoreWriteStillLoadsAndMarks) {
+  UseVersion(1, 4, 0);
+  PlantFile(pddTime_ - 1);
+  const std::string stale = testsupport::ReadHostFile(bddHost_);
+  PlatSetDiskSpace(0);
+  BYTE mark = CFG_STORE_MARK;
+  EXPECT_EQ(Load(&mark), 9);
+  PlatSetDiskSpace(-1);
+  EXPECT_EQ(mark, CFG_STORE_MARK);
+  EXPECT_EQ(testsupport::ReadHostFile(bddHost_), stale);  // the old store is intact, still stale
+  EXPECT_EQ(Load(&mark), 9);
+  EXPECT_EQ(Stored(false), 9);
 }
 
 TEST_F(StoreTest, NoPrinterLoadsNothing) {
