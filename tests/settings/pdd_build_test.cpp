@@ -291,17 +291,17 @@ TEST(PddSamples, MonochromeModel) {
   const CfgHeader& h = c.cfg->hdr;
   EXPECT_EQ(c.Ansi(SECT_PRODUCT, 0), "Quadrell QLX 600");
   EXPECT_EQ(c.Wide(SECT_PLUGIN, 0), "qlx600.DLL");
-  EXPECT_EQ(h.printerLanguage, 1u);
-  EXPECT_EQ(h.languageLevel, 2u);
+  EXPECT_EQ(+h.printerLanguage, 1u);
+  EXPECT_EQ(+h.languageLevel, 2u);
   EXPECT_EQ(h.throughput, 24u);
   EXPECT_EQ(h.defaultPitch, 10);  // from the included file
   EXPECT_EQ(h.flags, static_cast<DWORD>(CFG_APPLY_IN_APPS | CFG_DRIVER_DITHERS | CFG_DUPLEX | CFG_COLLATE |
                                         CFG_TEXT_CLIPPING | CFG_LANDSCAPE_MINUS90 | CFG_LOCK_BOOKLET | CFG_LOCK_FIT |
                                         CFG_LOCK_BINDING | CFG_LOCK_NUP | CFG_SCALING | CFG_TRANSLATION | CFG_STAPLER |
                                         CFG_FILL_TRAPS | CFG_RASTER_ROTATION | CFG_LOAD_BALANCING));
-  EXPECT_EQ(h.customPaperIndex, 7);
-  EXPECT_EQ(h.customAliasIndex, 6);
-  EXPECT_EQ(h.customDefWidth, 6120u);
+  EXPECT_EQ(+h.customPaperIndex, 7);
+  EXPECT_EQ(+h.customAliasIndex, 6);
+  EXPECT_EQ(+h.customDefWidth, 6120u);
   // Papers: Letter, Legal, A4, A5, Executive, Env10, Oversize, Custom.
   const WORD paperIds[] = {1, 5, 9, 11, 7, 20, 3, 256};  // Oversize is Tabloid-sized
   ASSERT_EQ(c.Sect(SECT_PAPER_ID).count, 8u);
@@ -331,11 +331,11 @@ TEST(PddSamples, ColourModel) {
   Compiled c(testsupport::SourceDir() + "/samples/qcx450.pdd", printer.h);
   ASSERT_TRUE(c.ok);
   const CfgHeader& h = c.cfg->hdr;
-  EXPECT_EQ(h.languageLevel, 0x8001u);
+  EXPECT_EQ(+h.languageLevel, 0x8001u);
   EXPECT_EQ(h.languageId, 7);
   EXPECT_TRUE(h.flags & CFG_NOT_ENGLISH);
   EXPECT_TRUE(h.flags & CFG_PRINTER_DITHER_DEFAULT);
-  EXPECT_EQ(h.customPaperIndex, -1);
+  EXPECT_EQ(+h.customPaperIndex, -1);
   const WORD paperIds[] = {9, 1, 257};
   for (DWORD i = 0; i < 3; i++) EXPECT_EQ(c.Word(SECT_PAPER_ID, i), paperIds[i]);
   EXPECT_EQ(c.Wide(SECT_PAPER_NAME, 1), "Brief (Letter)");

@@ -15,6 +15,7 @@ TEST(PddKeywords, TableIsSortedAndComplete) {
   EXPECT_EQ(InterestingKey("product:"), nullptr);
 }
 
+// Packed header fields are compared as copies (+field): a reference to one would be misaligned.
 constexpr DWORD kDefaultCfgFlags = CFG_LOCK_BOOKLET | CFG_LOCK_ZOOM | CFG_LOCK_FIT | CFG_LOCK_NUP | CFG_SCALING |
                                    CFG_TRANSLATION | CFG_RESTRICT_CLIENT;
 
@@ -114,8 +115,8 @@ TEST(PddKeywords, LanguageKeywords) {
   for (const Row& r : rows) {
     auto c = Compile(std::string(kMinimal) + r.lines);
     ASSERT_TRUE(c->ok) << r.lines;
-    EXPECT_EQ(c->cfg->hdr.printerLanguage, r.language) << r.lines;
-    EXPECT_EQ(c->cfg->hdr.languageLevel, r.level) << r.lines;
+    EXPECT_EQ(+c->cfg->hdr.printerLanguage, r.language) << r.lines;
+    EXPECT_EQ(+c->cfg->hdr.languageLevel, r.level) << r.lines;
     EXPECT_EQ(c->cfg->hdr.languageId, r.id) << r.lines;
     EXPECT_EQ(static_cast<int>(c->errors.size()), r.errors) << r.lines;
   }
@@ -229,10 +230,10 @@ TEST(PddKeywords, CustomPaper) {
 TEST(PddKeywords, CustomPaperInTheConfiguration) {
   auto none = Compile(kMinimal);
   ASSERT_TRUE(none->ok);
-  EXPECT_EQ(none->cfg->hdr.customPaperIndex, -1);
-  EXPECT_EQ(none->cfg->hdr.customAliasIndex, -1);
-  EXPECT_EQ(none->cfg->hdr.customMinWidth, 0u);
-  EXPECT_EQ(none->cfg->hdr.customBottomMargin, 0u);
+  EXPECT_EQ(+none->cfg->hdr.customPaperIndex, -1);
+  EXPECT_EQ(+none->cfg->hdr.customAliasIndex, -1);
+  EXPECT_EQ(+none->cfg->hdr.customMinWidth, 0u);
+  EXPECT_EQ(+none->cfg->hdr.customBottomMargin, 0u);
 
   auto c = Compile(std::string(kMinimal) +
                    "*PageSize Big: \"101\"\n*CustomPageSize Custom: \"100 200 1000 2000\"\n"
@@ -241,8 +242,8 @@ TEST(PddKeywords, CustomPaperInTheConfiguration) {
   ASSERT_TRUE(c->ok);
   EXPECT_EQ(c->errors.size(), 1u);
   const CfgHeader& h = c->cfg->hdr;
-  EXPECT_EQ(h.customPaperIndex, 2);
-  EXPECT_EQ(h.customAliasIndex, 1);
+  EXPECT_EQ(+h.customPaperIndex, 2);
+  EXPECT_EQ(+h.customAliasIndex, 1);
   const DWORD expect[10] = {1000, 2000, 10000, 20000, 5000, 7000, 10, 20, 30, 40};
   const DWORD got[10] = {h.customMinWidth,   h.customMinLength,  h.customMaxWidth,    h.customMaxLength,
                          h.customDefWidth,   h.customDefLength,  h.customLeftMargin,  h.customTopMargin,
