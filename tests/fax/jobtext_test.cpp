@@ -459,3 +459,17 @@ TEST(JobText, KanjiModeComesFromTheModuleStrings) {
   PlatRemoveResources(kInstance);
   EXPECT_FALSE(IsKanjiMode());
 }
+
+TEST(GrowBuffer, GrowsByThePiecePlus4096AndKeepsTheText) {
+  GrowBuffer b;
+  std::string a(10, 'a'), m(4000, 'm'), z(200, 'z');
+  ASSERT_TRUE(AppendToBuffer(b, a.data(), a.size()));
+  EXPECT_EQ(b.capacity, 10u + 4096u);
+  ASSERT_TRUE(AppendToBuffer(b, m.data(), m.size()));
+  EXPECT_EQ(b.capacity, 4106u) << "a piece that fits does not grow the buffer";
+  ASSERT_TRUE(AppendToBuffer(b, z.data(), z.size()));
+  EXPECT_EQ(b.capacity, 4106u + 200u + 4096u);
+  EXPECT_EQ(GlobalSize(b.handle), b.capacity);
+  EXPECT_EQ(std::string(b.data, b.length), a + m + z);
+  EXPECT_EQ(std::string(b.data + b.length, b.capacity - b.length), std::string(b.capacity - b.length, '\0'));
+}
