@@ -106,6 +106,7 @@ struct DriverDevmode {
 
 static_assert(sizeof(DRVCC_ENTRY) == 8);
 static_assert(sizeof(DriverDevmode) == DM_PRIVATE_MARK);
+static_assert(offsetof(DriverDevmode, dm.dmOrientation) == 0x4C);
 static_assert(offsetof(DriverDevmode, privateMark) == 0xDC);
 static_assert(offsetof(DriverDevmode, hPrinter) == 0xE0);
 static_assert(offsetof(DriverDevmode, modelName) == 0xF0);
