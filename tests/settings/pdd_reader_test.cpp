@@ -64,6 +64,44 @@ TEST(PddErrors, EachCodeHasItsMessageFileAndLine) {
   EXPECT_EQ(p.errors[1].message, full5.substr(0, PDD_MESSAGE_SIZE - 1));
 }
 
+// The fixtures of tests/data/pdd, one per error code.
+TEST(PddErrors, FixtureForEachCode) {
+  struct Row {
+    const char* file;
+    LONG failAfter;  // the allocation that fails, or -1
+    int result;
+    std::vector<int> codes;
+    std::vector<DWORD> lines;
+  };
+  const Row rows[] = {
+      {"error1_line.pdd", -1, 0, {1}, {4}},
+      {"error2_header.pdd", -1, 2, {2}, {1}},
+      {"error3_memory.pdd", 0, 3, {3}, {0}},
+      {"error4_self.pdd", -1, 0, {4, 4, 4}, {3, 4, 3}},  // missing, itself, and a cycle through an include
+      {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 7}},       // a bad number, and a keyword line inside a matrix
+  };
+  for (const Row& r : rows) {
+    std::string path = testsupport::SourceDir() + "/tests/data/pdd/" + r.file;
+    HGLOBAL h = PDD_Startup(0);
+    ASSERT_TRUE(h);
+    std::vector<Reported> errors;
+    auto* pdd = static_cast<PddData*>(GlobalLock(h));
+    pdd->errorCallback = Collect;
+    pdd->errorContext = &errors;
+    std::u16string w = plat::Utf8ToWide(path);
+    PlatGlobalFailAfter(r.failAfter);
+    int rc = PDD_ParseFile(h, w.c_str());
+    PlatGlobalFailAfter(-1);
+    EXPECT_EQ(rc, r.result) << r.file;
+    EXPECT_EQ(Codes(errors), r.codes) << r.file;
+    std::vector<DWORD> lines;
+    for (const Reported& e : errors) lines.push_back(e.line);
+    EXPECT_EQ(lines, r.lines) << r.file;
+    GlobalUnlock(h);
+    PDD_Shutdown(h);
+  }
+}
+
 TEST(PddErrors, ShortNamesGiveTheWholeMessage) {
   WriteFile("s.pdd", "*PDD-OXN: 1\n*Dithering: No\n");
   WriteFile("n.pdd", "Not a description\n");
