@@ -149,6 +149,31 @@ TEST_F(ControlsTest, UnansweredDialogIsClosedAndNeverHangs) {
   EXPECT_EQ(Run(), IDCANCEL);  // would not close: ended for it
 }
 
+TEST_F(ControlsTest, StepsReachTheInnermostDialog) {
+  std::vector<HWND> seenBy;
+  plat::ui::AddStep([&](HWND outer) {
+    seenBy.push_back(outer);
+    // A button of the outer dialog opens a second one, as a "Setup..." button does.
+    INT_PTR inner = DialogBoxParamW(kInst, MAKEINTRESOURCEW(200), outer, TestDlgProc, 0);
+    EXPECT_EQ(inner, 42);
+    EXPECT_TRUE(IsWindowEnabled(outer));
+    EXPECT_EQ(plat::ui::ActiveModalDialog(), outer);
+  });
+  plat::ui::AddStep([&](HWND inner) {
+    seenBy.push_back(inner);
+    EXPECT_FALSE(IsWindowEnabled(GetParent(inner)));  // the owner takes no input meanwhile
+    plat::ui::Click(GetDlgItem(inner, IDOK));
+  });
+  int idle = 0;
+  plat::ui::SetIdleHook([&](HWND dlg) {
+    if (++idle == 1) plat::ui::Click(GetDlgItem(dlg, IDCANCEL));
+  });
+  EXPECT_EQ(Run(), IDCANCEL);
+  ASSERT_EQ(seenBy.size(), 2u);
+  EXPECT_NE(seenBy[0], seenBy[1]);
+  EXPECT_EQ(idle, 1);
+}
+
 TEST_F(ControlsTest, OwnerDrawnButtonIsAskedToDrawPressed) {
   plat::ui::AddStep([](HWND dlg) {
     HWND b = GetDlgItem(dlg, kOwnerBtn);
@@ -333,6 +358,61 @@ TEST_F(ListTest, SelectingARowBelowTheFoldScrollsToIt) {
   plat::ui::PressKey(list, VK_DOWN);
   plat::ui::Pump();
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 18);
+}
+
+TEST_F(ListTest, TypedTextFollowsTheEditStyleAndLimit) {
+  struct Case {
+    DWORD style;
+    int limit;  // 0: the default
+    const char16_t* typed;
+    const char16_t* want;
+  } cases[] = {
+      {0, 5, u"abcdefgh", u"abcde"},
+      {0, 3, u"\b\bxy", u"xy"},
+      {0, 0, u"a\rb\tc", u"abc"},  // a single line takes no line breaks or tabs
+      {ES_NUMBER, 0, u"1a2-3", u"123"},
+      {ES_UPPERCASE, 0, u"fax", u"FAX"},
+      {ES_MULTILINE, 0, u"a\rb", u"a\r\nb"},
+      {ES_MULTILINE, 0, u"a\r\b", u"a"},  // the line break goes as one
+      {ES_MULTILINE, 4, u"ab\rc", u"ab\r\n"},
+      {ES_READONLY, 0, u"abc", u""},
+  };
+  for (auto& c : cases) {
+    HWND e = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 100, 20, parent_, (HMENU)3, 0,
+                             nullptr);
+    if (c.limit) SendMessageW(e, EM_LIMITTEXT, (WPARAM)c.limit, 0);
+    plat::ui::TypeText(e, c.typed);
+    plat::ui::Pump();
+    EXPECT_EQ(plat::ui::TextOf(e), c.want) << plat::WideToUtf8(c.typed);
+    DestroyWindow(e);
+  }
+  HWND e = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent_, (HMENU)3, 0, nullptr);
+  EXPECT_EQ(SendMessageW(e, EM_GETLIMITTEXT, 0, 0), 32767);
+  SendMessageW(e, EM_LIMITTEXT, 3, 0);
+  SetWindowTextW(e, u"longer than three");  // the program may set what the user may not type
+  EXPECT_EQ(GetWindowTextLengthW(e), 17);
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  plat::ui::TypeText(e, u"z");  // replacing the selection stays within the limit
+  plat::ui::Pump();
+  EXPECT_EQ(plat::ui::TextOf(e), u"z");
+  SendMessageW(e, EM_LIMITTEXT, 0, 0);
+  EXPECT_EQ(SendMessageW(e, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+  DestroyWindow(e);
+}
+
+TEST_F(ListTest, AutoRadioButtonsOfAGroupExcludeEachOther) {
+  auto radio = [&](int id, DWORD extra) {
+    return CreateWindowExW(0, WC_BUTTONW, u"r", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | extra, 0, id * 20, 80, 16,
+                           parent_, (HMENU)(UINT_PTR)id, 0, nullptr);
+  };
+  HWND a = radio(1, WS_GROUP), b = radio(2, 0), c = radio(3, WS_GROUP);
+  SendMessageW(c, BM_SETCHECK, BST_CHECKED, 0);
+  plat::ui::Click(a);
+  plat::ui::Click(b);
+  plat::ui::Pump();
+  EXPECT_EQ(SendMessageW(a, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(c, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
 }
 
 // ---- header control ----
