@@ -7,7 +7,7 @@ function(quadrell_module target)
     PREFIX "" SUFFIX ".dll"
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic ${QUADRELL_NO_UNDEFINED})
   target_link_libraries(${target} PRIVATE platform)
 endfunction()
 
