@@ -449,16 +449,24 @@ PLAT_API BOOL IsChild(HWND parent, HWND hwnd) {
   return FALSE;
 }
 
-PLAT_API BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+namespace {
+// Depth-first over the descendants; false once the callback asked to stop.
+bool EnumDescendants(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
   auto w = Get(parent);
-  if (!w || !proc) return FALSE;
+  if (!w) return true;
   auto kids = w->children;
   for (HWND c : kids) {
     if (!Get(c)) continue;
-    if (!proc(c, lParam)) return FALSE;
-    if (!EnumChildWindows(c, proc, lParam) && Get(c) && !Get(c)->children.empty()) return FALSE;
+    if (!proc(c, lParam)) return false;
+    if (!EnumDescendants(c, proc, lParam)) return false;
   }
-  return TRUE;
+  return true;
+}
+}  // namespace
+
+PLAT_API BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  if (!Get(parent) || !proc) return FALSE;
+  return EnumDescendants(parent, proc, lParam) ? TRUE : FALSE;
 }
 
 // ---- window data ----

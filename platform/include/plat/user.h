@@ -411,8 +411,9 @@ PLAT_API BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 PLAT_API LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 PLAT_API BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 PLAT_API void PostQuitMessage(int exitCode);
-// With an empty queue and nothing to paint, GetMessageW answers FALSE (as for WM_QUIT):
-// no further input can arrive in a headless process, and waiting would never end.
+// With an empty queue and nothing to paint, GetMessageW runs the next test step (see
+// plat::ui::AddStep); when there is none it answers FALSE (as for WM_QUIT): no input
+// can arrive by itself in a headless process, and waiting would never end.
 PLAT_API BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 PLAT_API BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 PLAT_API BOOL TranslateMessage(const MSG* msg);
@@ -782,8 +783,9 @@ PLAT_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved,
 #define MB_SETFOREGROUND 0x10000
 #define MB_TOPMOST 0x40000
 
-// Answered by the hook set with plat::ui::SetMessageBoxHook; without one, by the
-// default button of the box's button set.
+// Answered at once by the hook set with plat::ui::SetMessageBoxHook; without one, by
+// the default button of the box's button set. An answer that is not one of the box's
+// buttons counts as the default button. No messages are dispatched meanwhile.
 PLAT_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 PLAT_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
