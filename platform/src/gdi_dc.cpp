@@ -20,7 +20,9 @@ namespace {
 constexpr HGDIOBJ kStockBase = 0x003F0000;
 constexpr HGDIOBJ kSysBrushBase = 0x003E0000;
 constexpr HGDIOBJ kFirstObject = 0x00400000;
+constexpr HGDIOBJ kObjectEnd = 0x00500000;
 constexpr HDC kFirstDc = 0x00500000;
+constexpr HDC kDcEnd = 0x00600000;
 constexpr int kStockCount = 18;
 constexpr size_t kMaxRecord = 200000;  // oldest half dropped beyond this
 constexpr int kSysColors = 25;
@@ -143,6 +145,17 @@ void MakeStock(Gdi& g) {
   }
 }
 
+// The next free handle of a range; the range wraps, skipping handles still in use.
+template <class Map>
+HANDLE NextHandle(HANDLE& next, HANDLE first, HANDLE end, const Map& used) {
+  for (HANDLE tries = 0; tries < end - first; ++tries) {
+    if (next < first || next >= end) next = first;
+    HANDLE h = next++;
+    if (!used.count(h)) return h;
+  }
+  return 0;
+}
+
 Gdi& G() {
   static Gdi* g = new Gdi;
   std::lock_guard l(g->lock);
@@ -172,7 +185,11 @@ DcState DefaultState() {
 }
 
 HDC NewDc(Gdi& g, HWND hwnd, bool memory) {
-  HDC h = g.nextDc++;
+  HDC h = NextHandle(g.nextDc, kFirstDc, kDcEnd, g.dcs);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   Dc d;
   d.hwnd = hwnd;
   d.memory = memory;
@@ -397,7 +414,11 @@ PLAT_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   o.type = OBJ_BITMAP;
   o.bitmap.cx = std::max(cx, 1);
   o.bitmap.cy = std::max(cy, 1);
-  HGDIOBJ h = g.nextObject++;
+  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   g.objects[h] = std::move(o);
   return h;
 }
@@ -455,7 +476,11 @@ PLAT_API HFONT CreateFontIndirectW(const LOGFONTW* lf) {
   o.type = OBJ_FONT;
   o.font = *lf;
   o.font.lfFaceName[LF_FACESIZE - 1] = 0;  // a full face field is cut, never read past
-  HGDIOBJ h = g.nextObject++;
+  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   g.objects[h] = o;
   return h;
 }
@@ -491,7 +516,11 @@ PLAT_API HPEN CreatePen(int style, int width, COLORREF color) {
   Object o;
   o.type = OBJ_PEN;
   o.pen = LOGPEN{(UINT)style, POINT{std::max(width, 0), 0}, color};
-  HGDIOBJ h = g.nextObject++;
+  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   g.objects[h] = o;
   return h;
 }
@@ -502,7 +531,11 @@ PLAT_API HBRUSH CreateSolidBrush(COLORREF color) {
   Object o;
   o.type = OBJ_BRUSH;
   o.brush = LOGBRUSH{BS_SOLID, color & 0xFFFFFF, 0};
-  HGDIOBJ h = g.nextObject++;
+  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   g.objects[h] = o;
   return h;
 }
@@ -948,7 +981,11 @@ PLAT_API HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   Object o;
   o.type = OBJ_REGION;
   o.region = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  HGDIOBJ h = g.nextObject++;
+  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   g.objects[h] = o;
   return h;
 }

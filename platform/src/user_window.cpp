@@ -14,6 +14,7 @@ namespace plat::internal::user {
 namespace {
 
 constexpr HWND kFirstWindow = 0x00100000;  // window handles live apart from others
+constexpr HWND kWindowEnd = 0x00400000;
 constexpr HWND kDesktop = 0x000FFFF0;
 constexpr int kCaptionHeight = 18;
 
@@ -376,8 +377,16 @@ PLAT_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowNa
   auto& r = Reg();
   {
     std::lock_guard g(r.lock);
-    w->hwnd = r.next++;
-    if (r.next < kFirstWindow) r.next = kFirstWindow;
+    // The range wraps, skipping handles still in use.
+    for (HWND tries = 0; tries < kWindowEnd - kFirstWindow && !w->hwnd; ++tries) {
+      if (r.next < kFirstWindow || r.next >= kWindowEnd) r.next = kFirstWindow;
+      HWND h = r.next++;
+      if (!r.windows.count(h)) w->hwnd = h;
+    }
+    if (!w->hwnd) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
     r.windows[w->hwnd] = w;
     r.order.push_back(w->hwnd);
   }
