@@ -206,6 +206,13 @@ TEST_F(ControlsTest, ComboPickNotifiesAndDialogDataHelpersWork) {
     EXPECT_EQ((int)GetDlgItemInt(dlg, kEdit, &ok, TRUE), -42);
     EXPECT_TRUE(ok);
     SetDlgItemTextW(dlg, kEdit, u"12x");
+    // The template's size is the client area, in units of the 8-point font (6 by 13).
+    RECT client, want{0, 0, 240, 140};
+    GetClientRect(dlg, &client);
+    MapDialogRect(dlg, &want);
+    EXPECT_TRUE(EqualRect(&client, &want));
+    EXPECT_EQ(want.right, 360);
+    EXPECT_EQ(want.bottom, 228);
     GetDlgItemInt(dlg, kEdit, &ok, FALSE);
     EXPECT_FALSE(ok);
     EndDialog(dlg, 7);

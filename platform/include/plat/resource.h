@@ -32,7 +32,10 @@ typedef struct tagRES_DLGITEM {
   BOOL hidden;
 } RES_DLGITEM;
 
-// A dialog template: caption, size in dialog units, font and controls.
+// A dialog template: caption, size in dialog units, font and controls. The size is
+// that of the client area. Dialog units become pixels through base units that follow
+// only from the point size (8 points: 6 by 13 pixels, x * 6 / 4 and y * 13 / 8), so
+// that a layout does not depend on the fonts installed.
 typedef struct tagRES_DIALOG {
   DWORD style;  // WS_POPUP | WS_CAPTION | DS_MODALFRAME ... (WS_VISIBLE not needed for modal)
   DWORD exStyle;
