@@ -9,4 +9,5 @@ cmake --build build -j"$(nproc)"
 mkdir -p out
 export QUADRELL_ROOT="$PWD/out/root"
 build/bin/quadrell compile build/samples/qlx600.pdd -o out/qlx600.bdd
-echo "compiled configuration: out/qlx600.bdd"
+build/bin/quadrell show out/qlx600.bdd > out/qlx600.txt
+echo "compiled configuration: out/qlx600.bdd; what it holds: out/qlx600.txt"
