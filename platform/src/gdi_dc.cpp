@@ -212,12 +212,17 @@ std::vector<DrawOp>& Target(Gdi& g, Dc& d) {
   return g.windows[d.hwnd];
 }
 
+RECT Bounds(const DrawOp& op);
+void Cover(std::vector<DrawOp>& v, const RECT& r);
+RECT Clipped(const Dc& d, RECT r);
+
 void Emit(Gdi& g, Dc& d, DrawOp op) {
   if (d.s.hasClip && !op.clipped) {
     op.clipped = true;
     op.clip = d.s.clip;
   }
   auto& v = Target(g, d);
+  if (op.op == Op::Fill || op.op == Op::PatBlt) Cover(v, Clipped(d, op.rect));
   if (v.size() >= kMaxRecord) v.erase(v.begin(), v.begin() + (long)(kMaxRecord / 2));
   v.push_back(std::move(op));
 }
@@ -275,8 +280,28 @@ RECT Bounds(const DrawOp& op) {
     }
     return op.points.empty() ? RECT{} : r;
   }
-  if (op.op == Op::Text && IsRectEmpty(&op.rect)) return RECT{op.at.x, op.at.y, op.at.x + 1, op.at.y + 1};
+  if (op.op == Op::Text)
+    return RECT{op.at.x, op.at.y, op.at.x + std::max<LONG>(op.extent.cx, 1), op.at.y + std::max<LONG>(op.extent.cy, 1)};
   return op.rect;
+}
+
+// Painting over a rectangle hides what lay wholly inside it: those operations leave
+// the record, so that it shows what the surface shows.
+void Cover(std::vector<DrawOp>& v, const RECT& r) {
+  if (IsRectEmpty(&r)) return;
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [&](const DrawOp& op) {
+                           RECT b = Bounds(op);
+                           return !IsRectEmpty(&b) && b.left >= r.left && b.top >= r.top && b.right <= r.right &&
+                                  b.bottom <= r.bottom;
+                         }),
+          v.end());
+}
+
+// The part of a rectangle that the DC's clip lets through.
+RECT Clipped(const Dc& d, RECT r) {
+  if (d.s.hasClip && !IntersectRect(&r, &r, &d.s.clip)) return RECT{};
+  return r;
 }
 
 void Move(DrawOp& op, LONG dx, LONG dy) {
@@ -365,8 +390,9 @@ PLAT_API HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   {
     Gdi& g = G();
     std::lock_guard lk(g.lock);
-    // A full repaint replaces what the window showed.
+    // A repaint replaces what the window showed in the repainted part.
     if (whole) g.windows[hwnd].clear();
+    else Cover(g.windows[hwnd], upd);
     hdc = NewDc(g, hwnd, false);
   }
   ps->hdc = hdc;
@@ -713,6 +739,7 @@ bool PutText(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u16stri
   TextOp(g, *d, op);
   op.at = at;
   op.text = std::u16string(text);
+  op.extent = ext;
   op.format = options;
   if (rect) op.rect = *rect;
   if (options & ETO_OPAQUE) op.opaque = true;
@@ -828,6 +855,7 @@ PLAT_API int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT forma
     TextOp(g, *d, op);
     op.at = POINT{x, top + (LONG)i * lineH};
     op.text = lines[i];
+    op.extent = SIZE{w, lineH};
     op.format = format;
     op.rect = *rect;
     Emit(g, *d, op);
@@ -947,6 +975,7 @@ PLAT_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int
     Move(o, x - sx, y - sy);
     copy.push_back(std::move(o));
   }
+  Cover(Target(g, *dd), Clipped(*dd, RECT{x, y, x + cx, y + cy}));
   for (auto& o : copy) Emit(g, *dd, std::move(o));
   return TRUE;
 }

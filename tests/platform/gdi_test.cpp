@@ -226,6 +226,43 @@ TEST_F(GdiTest, OffScreenRowsCopiedOntoAWindowKeepTheirPlaces) {
   UnregisterClassW(u"BlitWnd", 0);
 }
 
+TEST_F(GdiTest, PaintingOverARowReplacesWhatItCovered) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"RowWnd";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, u"RowWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, 0, 0, 0, nullptr);
+  plat::ui::Pump();
+  auto drawRow = [&](int y, const char16_t* text, bool selected) {
+    HDC dc = GetDC(h);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 200, 20);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT row{0, 0, 200, 20};
+    FillRect(mem, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    TextOutW(mem, 2, 2, text, lstrlenW(text));
+    BitBlt(dc, 0, y, 200, 20, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(h, dc);
+  };
+  drawRow(0, u"Ann", false);
+  drawRow(20, u"Bob", false);
+  drawRow(0, u"Ann", true);  // the row again, now selected
+  EXPECT_EQ(plat::gdi::WindowTexts(h), (std::vector<std::u16string>{u"Bob", u"Ann"}));
+  auto fills = Of(plat::gdi::WindowRecord(h), Op::Fill);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[1].color, GetSysColor(COLOR_HIGHLIGHT));
+  // A repaint of part of the window drops only what lay in that part.
+  RECT second{0, 20, 200, 40};
+  InvalidateRect(h, &second, FALSE);
+  plat::ui::Pump();
+  EXPECT_EQ(plat::gdi::WindowTexts(h), (std::vector<std::u16string>{u"Ann"}));
+  DestroyWindow(h);
+  UnregisterClassW(u"RowWnd", 0);
+}
+
 TEST_F(GdiTest, FontDescriptionRoundTripsForABoldCopy) {
   HFONT base = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"MS Sans Serif");
   LOGFONTW lf{};

@@ -292,6 +292,8 @@ enum class Op { Text, Line, Rectangle, Fill, Frame, FocusRect, Polygon, Polyline
 // One drawing operation as it reached the surface, in the surface's coordinates (a
 // window's client area, or a memory bitmap). A copy from a memory DC onto another DC
 // (BitBlt) replays the copied bitmap's operations there, moved by the copy's offset.
+// What a later fill, copy or repaint covers wholly leaves the record, so the record
+// holds what the surface shows.
 struct DrawOp {
   Op op = Op::Text;
   RECT rect{};                // Rectangle/Fill/Frame/FocusRect/PatBlt; DrawText's and
@@ -299,6 +301,7 @@ struct DrawOp {
   std::vector<POINT> points;  // Line: from, to; Polygon/Polyline
   POINT at{};                 // Text: reference point as drawn (after alignment)
   std::u16string text;        // Text: what is shown (prefix marks removed, ellipsis added)
+  SIZE extent{};              // Text: its measured width and height
   UINT format = 0;            // Text: DrawText format or ExtTextOut options
   COLORREF color = 0;         // Text: text colour; Line/Polygon/Rectangle: pen colour;
                               // Fill/Frame/PatBlt: brush colour
