@@ -76,6 +76,20 @@ inline std::string WriteDescription(const std::string& file, const std::string& 
   return path;
 }
 
+
+// The monochrome sample with the line of one keyword (e.g. "*Product:") replaced by
+// line ("" removes it), written as file in the scratch folder beside the include it uses.
+inline std::string SampleVariant(const std::string& file, const std::string& keyword, const std::string& line) {
+  std::string text = testsupport::ReadHostFile(SampleFile("qlx600.pdd"));
+  size_t at = text.find(keyword + " ");
+  if (at != std::string::npos) {
+    size_t end = text.find('\n', at);
+    text.replace(at, end == std::string::npos ? std::string::npos : end + 1 - at, line);
+  }
+  std::string path = WriteDescription(file, text);
+  CopyHost(SampleFile("quadrell-common.inc"), plat::RootFolder() + "/scratch/quadrell-common.inc");
+  return path;
+}
 // A driver devmode for the printer (no custom data), model name as given.
 inline DriverDevmode MakeDevmode(const Printer& p, const char* model) {
   DriverDevmode dm;

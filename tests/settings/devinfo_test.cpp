@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 
 #include "plugins/plugtest.h"
 
@@ -12,11 +11,7 @@ using namespace plugtest;
 
 // The monochrome sample with another product text (or none).
 std::string VariantOfSample(const std::string& file, const std::string& productLine) {
-  std::string text = testsupport::ReadHostFile(SampleFile("qlx600.pdd"));
-  text = std::regex_replace(text, std::regex("\\*Product: [^\\n]*\\n"), productLine);
-  std::string path = WriteDescription(file, text);
-  CopyHost(SampleFile("quadrell-common.inc"), plat::RootFolder() + "/scratch/quadrell-common.inc");
-  return path;
+  return SampleVariant(file, "*Product:", productLine);
 }
 
 class DevInfoTest : public BindingTest {};

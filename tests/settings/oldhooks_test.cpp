@@ -2,7 +2,6 @@
 // PDLDeviceWrite of the library the description names.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "plugins/plugtest.h"
@@ -13,11 +12,7 @@ using namespace plugtest;
 
 // The monochrome sample naming another spooler-side library.
 std::string SampleNaming(const std::string& library) {
-  std::string text = testsupport::ReadHostFile(SampleFile("qlx600.pdd"));
-  text = std::regex_replace(text, std::regex("\\*PlugIn: [^\\n]*\\n"), "*PlugIn: " + library + "\n");
-  std::string path = WriteDescription(library + ".pdd", text);
-  CopyHost(SampleFile("quadrell-common.inc"), plat::RootFolder() + "/scratch/quadrell-common.inc");
-  return path;
+  return SampleVariant(library + ".pdd", "*PlugIn:", "*PlugIn: " + library + "\n");
 }
 
 class OldHooksTest : public BindingTest {
