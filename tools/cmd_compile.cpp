@@ -105,7 +105,12 @@ int CmdCompile(int argc, char** argv) {
   Report report;
   PddCompileOptions opts{OnError, &report, FALSE};
   std::u16string wide = plat::Utf8ToWide(description);
-  BOOL compiled = PDD_CompileFile(0, hCfg, cfg, wide.c_str(), &opts);
+  // Papers get their Windows ids from the print server's forms, as they do when the
+  // driver compiles for a printer.
+  HANDLE server = 0;
+  OpenPrinterW(nullptr, &server, nullptr);
+  BOOL compiled = PDD_CompileFile(server, hCfg, cfg, wide.c_str(), &opts);
+  if (server) ClosePrinter(server);
   int rc = 0;
   if (!compiled) {
     if (!report.errors) fprintf(stderr, "%s: does not compile (it needs at least a resolution, a paper and an input slot)\n",

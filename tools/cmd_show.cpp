@@ -134,7 +134,16 @@ HGLOBAL Load(const std::string& path) {
     return 0;
   }
   std::u16string wide = plat::Utf8ToWide(path);
-  BOOL ok = IsStore(path) ? ReadCfgBinary(cfg, wide.c_str()) : DDIReadPDDFile(0, h, cfg, wide.c_str());
+  BOOL ok = FALSE;
+  if (IsStore(path)) {
+    ok = ReadCfgBinary(cfg, wide.c_str());
+  } else {
+    // The print server's forms give the papers their Windows ids.
+    HANDLE server = 0;
+    OpenPrinterW(nullptr, &server, nullptr);
+    ok = DDIReadPDDFile(server, h, cfg, wide.c_str());
+    if (server) ClosePrinter(server);
+  }
   GlobalUnlock(h);
   if (!ok) {
     FreeDeviceConfig(h);

@@ -38,8 +38,11 @@ constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 constexpr HANDLE kFirstHandle = 0x10000000u;
 constexpr HANDLE kLastHandle = 0x1FFFFFFCu;
 
+// The id of a handle on the local print server rather than on a printer.
+constexpr int64_t kServer = 0;
+
 struct OpenedPrinter {
-  int64_t id = 0;
+  int64_t id = kServer;
   int port = -1;  // the port file, opened by the first WritePrinter
 };
 
@@ -122,6 +125,16 @@ DWORD ResolvePrinter(const Txn& txn, HANDLE h, int64_t* id) {
   if (!st.Row()) return ERROR_INVALID_HANDLE;
   *id = p->id;
   return 0;
+}
+
+// Forms belong to the print server: a server handle (OpenPrinterW without a name) or
+// any open printer's handle reaches them.
+DWORD ResolveFormsHandle(const Txn& txn, HANDLE h) {
+  OpenedPrinter* p = Opened(h);
+  if (!p) return ERROR_INVALID_HANDLE;
+  if (p->id == kServer) return txn.ok() ? 0 : txn.error();
+  int64_t id = 0;
+  return ResolvePrinter(txn, h, &id);
 }
 
 int64_t FindPrinter(const Txn& txn, std::u16string_view name) {
@@ -415,11 +428,14 @@ DWORD PlatPrinterHandlesOutstanding(void) {
 BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW /*defaults*/) {
   if (!printer) return Fail(ERROR_INVALID_PARAMETER);
   *printer = 0;
-  if (!name) return Fail(ERROR_INVALID_PARAMETER);
   Txn txn(false);
   if (!txn.ok()) return Fail(txn.error());
-  int64_t id = FindPrinter(txn, View(name));
-  if (!id) return Fail(ERROR_INVALID_PRINTER_NAME);
+  // No name opens the local print server, whose handle reaches only the forms.
+  int64_t id = kServer;
+  if (name) {
+    id = FindPrinter(txn, View(name));
+    if (!id) return Fail(ERROR_INVALID_PRINTER_NAME);
+  }
   HANDLE h = NewHandle();
   g_printers[h] = OpenedPrinter{id, -1};
   *printer = h;
@@ -611,8 +627,7 @@ DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name) {
 
 BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned) {
   Txn txn(false);
-  int64_t id = 0;
-  if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
+  if (DWORD err = ResolveFormsHandle(txn, printer)) return Fail(err);
   if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
   *returned = 0;
   if (level != 1) return Fail(ERROR_INVALID_LEVEL);
@@ -629,8 +644,7 @@ BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD neede
 
 BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   Txn txn(true);
-  int64_t id = 0;
-  if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
+  if (DWORD err = ResolveFormsHandle(txn, printer)) return Fail(err);
   if (level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!form) return Fail(ERROR_INVALID_PARAMETER);
   FORM_INFO_1W f;

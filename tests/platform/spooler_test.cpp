@@ -65,9 +65,8 @@ class SpoolerTest : public testing::Test {
 TEST_F(SpoolerTest, OpenAndCloseHandles) {
   std::u16string upper = u"LASER ONE", missing = u"Laser Two";
   HANDLE h = 0xdead;
-  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
-  EXPECT_EQ(h, 0u);
   EXPECT_FALSE(OpenPrinterW(missing.data(), &h, nullptr));
+  EXPECT_EQ(h, 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 
   ASSERT_TRUE(OpenPrinterW(upper.data(), &h, nullptr));
@@ -436,7 +435,19 @@ TEST_F(SpoolerTest, AddedFormsFollowInOrderAndNamesAreUnique) {
   EXPECT_EQ(std::u16string(forms[builtins + 1].pName), b);
   EXPECT_EQ(forms[builtins + 1].Flags, static_cast<DWORD>(FORM_USER));
 
-  DWORD needed = 0, returned = 0;
+  // So does the print server's handle, which reaches nothing of a printer.
+  HANDLE server = 0;
+  ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
+  std::swap(server, h_);
+  EXPECT_EQ(Forms(&storage).size(), builtins + 2);
+  std::swap(server, h_);
+  DWORD type = 0, needed = 0, returned = 0;
+  std::u16string value = u"Value";
+  EXPECT_EQ(GetPrinterDataW(server, value.data(), &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(GetPrinterW(server, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(ClosePrinter(server));
+
   EXPECT_FALSE(EnumFormsW(h_, 2, nullptr, 0, &needed, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
   EXPECT_FALSE(EnumFormsW(h_, 1, storage.data(), static_cast<DWORD>(storage.size() - 1), &needed, &returned));

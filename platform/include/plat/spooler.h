@@ -91,6 +91,7 @@ typedef struct _FORM_INFO_1W {
 #define FORM_BUILTIN 0x1
 #define FORM_PRINTER 0x2
 
+// A null name opens the local print server: its handle reaches the forms only.
 PLAT_API BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 PLAT_API BOOL ClosePrinter(HANDLE printer);
 // Levels 1, 2, 5, 8 and 9; other levels fail with ERROR_INVALID_LEVEL.
