@@ -116,13 +116,6 @@ BOOL FileRead(void* ctx, void* dst, DWORD n) {
   return ReadFile(f, dst, n, &done, nullptr) && done == n;
 }
 
-void FreeLocked(const void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
-
 // ANSI form of a path; false when it does not fit or does not convert back unchanged
 // (a path the ANSI code page cannot spell would name another file).
 bool ToAnsiExact(LPCWSTR wide, char* out, int cap) {
@@ -260,7 +253,7 @@ BOOL CfgRegistryCurrent(HANDLE printer, LPCSTR pddPath) {
   if (!value) return FALSE;
   DWORD stored = 0;
   if (size >= sizeof stored) memcpy(&stored, value, sizeof stored);
-  FreeLocked(value);
+  FreeLockedBlock(value);
   if (size < sizeof stored) return FALSE;
   PlatFileStat st{};
   if (!PlatStatA(pddPath, &st)) return FALSE;
@@ -287,7 +280,7 @@ BOOL ReadCfgRegistry(HANDLE printer, DeviceConfig* cfg) {
     MemCursor cur{value, size, 0};
     ok = CfgReadImage(cfg, size, MemRead, &cur);
   }
-  FreeLocked(value);
+  FreeLockedBlock(value);
   return ok;
 }
 

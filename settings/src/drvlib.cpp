@@ -22,13 +22,6 @@ LPBYTE AllocLocked(SIZE_T bytes) {
   return p;
 }
 
-void FreeLocked(const void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
-
 // Level table of DRVLIB_GetPrinter, chosen at the first call that has one.
 bool g_levelsChosen = false;
 DWORD g_highestLevel = 0;
@@ -98,6 +91,13 @@ LPWSTR ProfileNameFor(LPCWSTR printerName) {
 
 }  // namespace
 
+void FreeLockedBlock(const void* block) {
+  if (!block) return;
+  HGLOBAL h = GlobalHandle(block);
+  GlobalUnlock(h);
+  GlobalFree(h);
+}
+
 DWORD DRVLIB_GetWindowsVersion(void) {
   OSVERSIONINFOA vi{};
   vi.dwOSVersionInfoSize = sizeof vi;
@@ -148,7 +148,7 @@ LPBYTE DRVLIB_GetPrinter(HANDLE printer, DWORD level) {
   if (!block) return nullptr;
   DWORD again = 0;
   if (!GetPrinterW(printer, level, block, needed, &again)) {
-    FreeLocked(block);
+    FreeLockedBlock(block);
     return nullptr;
   }
   return block;
@@ -167,7 +167,7 @@ LPBYTE DRVLIB_GetPrinterData(HANDLE printer, LPCWSTR name, LPDWORD type, LPDWORD
   if (!block) return nullptr;
   DWORD got = 0;
   if (GetPrinterDataW(printer, n, &t, block, needed, &got) != ERROR_SUCCESS || got != needed) {
-    FreeLocked(block);
+    FreeLockedBlock(block);
     return nullptr;
   }
   if (type) *type = t;
@@ -184,10 +184,10 @@ DWORD NTSetPrinterData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* dat
     DWORD rc = GetPrinterDataW(printer, n, &storedType, scratch, size, &storedSize);
     bool same = rc == ERROR_SUCCESS && storedSize == size && storedType == type &&
                 (size == 0 || memcmp(scratch, data, size) == 0);
-    if (scratch != onStack) FreeLocked(scratch);
+    if (scratch != onStack) FreeLockedBlock(scratch);
     if (same) return ERROR_SUCCESS;
   } else if (scratch && scratch != onStack) {
-    FreeLocked(scratch);
+    FreeLockedBlock(scratch);
   }
   return SetPrinterDataW(printer, n, type, const_cast<LPBYTE>(data), size);
 }
@@ -246,7 +246,7 @@ HMODULE DRVLIB_LoadPrinterLibraryW(LPCWSTR name) {
       if (wcscat_cap(path, cap, sub) && wcscat_cap(path, cap, name) && (mod = LoadLibraryW(path)) != 0) break;
     }
   }
-  FreeLocked(path);
+  FreeLockedBlock(path);
   return mod;
 }
 
@@ -270,7 +270,7 @@ HMODULE DRVLIB_LoadPrinterLibraryA(LPCSTR name) {
       if ((mod = LoadLibraryA(full.c_str())) != 0) break;
     }
   }
-  FreeLocked(path);
+  FreeLockedBlock(path);
   return mod;
 }
 
@@ -365,7 +365,7 @@ DWORD DRVLIB_GetExeVersion(LPCWSTR path, WORD* major, WORD* minor, WORD* build, 
       result = 1;
     }
   }
-  FreeLocked(block);
+  FreeLockedBlock(block);
   return result;
 }
 
@@ -403,7 +403,7 @@ DWORD DRVINI_GetDevProfileString(LPCWSTR printerName, LPCWSTR section, LPCWSTR k
   if (!buf || cch <= 0) return 0;
   if (LPWSTR profile = ProfileNameFor(printerName)) {
     DWORD n = GetPrivateProfileStringW(section, key, dflt, buf, static_cast<DWORD>(cch), profile);
-    FreeLocked(profile);
+    FreeLockedBlock(profile);
     return n;
   }
   if (!dflt) {
@@ -421,7 +421,7 @@ INT DRVINI_GetDevProfileInt(LPCWSTR printerName, LPCWSTR section, LPCWSTR key, I
   LPWSTR profile = ProfileNameFor(printerName);
   if (!profile) return dflt;
   INT v = static_cast<INT>(GetPrivateProfileIntW(section, key, dflt, profile));
-  FreeLocked(profile);
+  FreeLockedBlock(profile);
   return v;
 }
 
@@ -429,7 +429,7 @@ BOOL DRVINI_PutDevProfileString(LPCWSTR printerName, LPCWSTR section, LPCWSTR ke
   LPWSTR profile = ProfileNameFor(printerName);
   if (!profile) return FALSE;
   BOOL ok = WritePrivateProfileStringW(section, key, value, profile);
-  FreeLocked(profile);
+  FreeLockedBlock(profile);
   return ok;
 }
 

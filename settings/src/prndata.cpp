@@ -16,13 +16,6 @@ WCHAR PrinterName[PRINTER_NAME_CCH];
 
 namespace {
 
-void FreeLocked(const void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
-
 // Writes one value through a second handle opened by the printer's name with full access.
 BOOL SaveByName(HANDLE printer, LPCWSTR valueName, DWORD type, const BYTE* data, DWORD length) {
   if (!printer || (!data && length)) return FALSE;
@@ -53,7 +46,7 @@ BOOL GetPrinterName(HANDLE printer, LPWSTR buf, DWORD cch) {
   }
   BOOL ok = name && *name && wcscpy_cap(buf, cch, name);
   if (!ok) buf[0] = 0;
-  FreeLocked(info);
+  FreeLockedBlock(info);
   return ok;
 }
 

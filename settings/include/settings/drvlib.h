@@ -27,6 +27,10 @@ DWORD DRVLIB_GetWindowsVersion(void);
 // TRUE for the systems that keep the driver's stored data as printer data (7, 8, 10).
 BOOL DRVLIB_UsesPrinterDataStore(DWORD winVersionCode);
 
+// Frees a block these functions return (locked movable global memory): unlocks it and
+// frees it through its handle. Null is ignored.
+void FreeLockedBlock(const void* block);
+
 // Printer information of a level (1 to 9, as the system family allows) in a new locked
 // movable block; the caller unlocks and frees it through its handle. Null on failure.
 LPBYTE DRVLIB_GetPrinter(HANDLE printer, DWORD level);
