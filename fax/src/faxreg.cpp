@@ -77,6 +77,24 @@ bool StartsWithRecip(const WCHAR* name, DWORD cch) {
   return cch >= kRecipPrefixLen && std::char_traits<char16_t>::compare(name, kRecipPrefix, kRecipPrefixLen) == 0;
 }
 
+// Deletes the subkeys of key that wanted() accepts, enumerating by index: a deleted key
+// lets the next one move into its index, so the same index is read again; a key that is
+// not wanted, cannot be deleted or has a longer name is passed over.
+template <class Wanted>
+void DeleteSubkeysWhere(HKEY key, Wanted wanted) {
+  for (DWORD index = 0;;) {
+    WCHAR name[kJobNameChars];
+    DWORD cch = kJobNameChars;
+    LONG rc = RegEnumKeyExW(key, index, name, &cch, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA) {
+      ++index;
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) break;
+    if (!wanted(name, cch) || RegDeleteKeyW(key, name) != ERROR_SUCCESS) ++index;
+  }
+}
+
 void ReadFlag(HKEY key, const char16_t* name, DWORD& flag, DWORD def) {
   flag = def;
   ReadRegDword(key, name, flag);
@@ -187,18 +205,7 @@ void ReadRecipients(HKEY key, OXObList& recipients) {
 
 bool WriteRecipientList(HKEY key, const OXObList& recipients) {
   if (!key) return false;
-  for (DWORD index = 0;;) {
-    WCHAR name[kRecipNameChars];
-    DWORD cch = kRecipNameChars;
-    LONG rc = RegEnumKeyExW(key, index, name, &cch, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) {
-      ++index;
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) break;
-    // A deleted key lets the next one move into this index.
-    if (!StartsWithRecip(name, cch) || RegDeleteKeyW(key, name) != ERROR_SUCCESS) ++index;
-  }
+  DeleteSubkeysWhere(key, StartsWithRecip);
   bool ok = true;
   int row = 0;
   for (POSITION pos = recipients.FirstPosition(); pos; ++row) {
@@ -292,8 +299,8 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
   std::u16string path = kDriverSettings;
   path += driver;
   if (path.size() > kMaxKeyPath) return;
-  Key key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS) return;
+  Key key(CreateKeyAt(path));
+  if (!key.Get()) return;
 
   char text[kOverrideSize];
   // The name is joined to the Windows directory: only a plain file name that fits the
@@ -309,37 +316,14 @@ bool CleanupJobKeys(const char* printerKey) {
 
   Key fax(CreateFaxKey(printerKey));
   if (!fax.Get()) return true;
-  for (DWORD index = 0;;) {
-    WCHAR name[kJobNameChars];
-    DWORD cch = kJobNameChars;
-    LONG rc = RegEnumKeyExW(fax.Get(), index, name, &cch, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) {
-      ++index;
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) break;
-    if (cch == 1 && name[0] == u'0') {  // the recall key stays
-      ++index;
-      continue;
-    }
-    {
-      Key job;
-      if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS) {
-        for (DWORD sub = 0;;) {
-          WCHAR subName[kJobNameChars];
-          DWORD subCch = kJobNameChars;
-          LONG src = RegEnumKeyExW(job.Get(), sub, subName, &subCch, nullptr, nullptr, nullptr, nullptr);
-          if (src == ERROR_MORE_DATA) {
-            ++sub;
-            continue;
-          }
-          if (src != ERROR_SUCCESS) break;
-          if (RegDeleteKeyW(job.Get(), subName) != ERROR_SUCCESS) ++sub;
-        }
-      }
-    }
-    if (RegDeleteKeyW(fax.Get(), name) != ERROR_SUCCESS) ++index;
-  }
+  DeleteSubkeysWhere(fax.Get(), [&fax](const WCHAR* name, DWORD cch) {
+    if (cch == 1 && name[0] == u'0') return false;  // the recall key stays
+    // A job key goes once its own subkeys (its recipients) are gone.
+    Key job;
+    if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS)
+      DeleteSubkeysWhere(job.Get(), [](const WCHAR*, DWORD) { return true; });
+    return true;
+  });
   return true;
 }
 

@@ -245,6 +245,11 @@ TEST(FaxRegistry, DriverOverrides) {
   ReadPrinterFaxSettings("No Such Driver", unknown);
   EXPECT_EQ(unknown.MaxRecipients, 100);
   EXPECT_STREQ(unknown.BookName, "tolvafax.fdb");
+  HKEY created = 0;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\Settings\\Printers\\No Such Driver", 0, KEY_READ, &created),
+            ERROR_SUCCESS)
+      << "the settings key is created when missing";
+  RegCloseKey(created);
 }
 
 TEST(FaxRegistry, LongPrinterKeysAreRefused) {
