@@ -195,7 +195,7 @@ void ExpandEntries(const OXObList& selected, const OXObList& book, OXObList& res
     PGEntry* e = selected.Next<PGEntry>(pos);
     if (!e) continue;
     if (e->IsGroup()) {
-      if (keepGroups) AddUnique(result, e);
+      if (keepGroups) result.AppendItem(e);
       for (POSITION bp = book.FirstPosition(); bp;) {
         PGEntry* m = book.Next<PGEntry>(bp);
         if (m && m->IsGroupedPerson() && m->info.GroupId == e->info.GroupId) AddUnique(result, m);
