@@ -126,6 +126,12 @@ void Put(LONG* out, LONG v) {
   if (out) *out = v;
 }
 
+// A custom side less its two margins. Stored margins may be anything, so the difference
+// is taken in 64 bits rather than overflowing.
+LONG LessMargins(LONG side, DWORD margin1, DWORD margin2) {
+  return static_cast<LONG>(int64_t(side) - LONG(margin1) - LONG(margin2));
+}
+
 LONG ToTenthsMm(LONG v) { return static_cast<LONG>(int64_t(v) * 254 / kUnitsPerInch); }
 
 }  // namespace
@@ -209,8 +215,8 @@ BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG*
       Put(width, cl);
       Put(length, cw);
     }
-    Put(imgWidth, cw - LONG(h.customLeftMargin) - LONG(h.customRightMargin));
-    Put(imgLength, cl - LONG(h.customTopMargin) - LONG(h.customBottomMargin));
+    Put(imgWidth, LessMargins(cw, h.customLeftMargin, h.customRightMargin));
+    Put(imgLength, LessMargins(cl, h.customTopMargin, h.customBottomMargin));
     Put(left, LONG(h.customLeftMargin));
     Put(top, LONG(h.customTopMargin));
     return TRUE;
@@ -253,8 +259,8 @@ BOOL CalcApproxPaperPixels(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG
     if (!CustomSize(dm, cfg, paperIndex, &cw, &cl)) return FALSE;
     if (orientation == DMORIENT_LANDSCAPE) std::swap(cw, cl);
     const CfgHeader& h = cfg->hdr;
-    pw = cw - LONG(h.customLeftMargin) - LONG(h.customRightMargin);
-    ph = cl - LONG(h.customTopMargin) - LONG(h.customBottomMargin);
+    pw = LessMargins(cw, h.customLeftMargin, h.customRightMargin);
+    ph = LessMargins(cl, h.customTopMargin, h.customBottomMargin);
   } else {
     DimsRecord r;
     if (!DimsOf(cfg, paperIndex, orientation == DMORIENT_LANDSCAPE ? 1 : 0, &r)) return FALSE;
@@ -300,8 +306,9 @@ LONG GetPaperIndexFromLengthAndWidthEx(DriverDevmode* dm, LONG shortSide, LONG l
   for (DWORD i = 0; i < papers && i <= 0x7FFF; ++i) {
     LONG a = 0, b = 0;
     if (!GetPaperDimensions(dm, LONG(i), &a, &b, nullptr, nullptr, nullptr, nullptr)) continue;
-    LONG da = ToTenthsMm(a) - shortSide, db = ToTenthsMm(b) - longSide;
-    if (da >= -tolerance && da <= tolerance && db >= -tolerance && db <= tolerance) return LONG(WORD(i));
+    int64_t da = int64_t(ToTenthsMm(a)) - shortSide, db = int64_t(ToTenthsMm(b)) - longSide;
+    const int64_t tol = tolerance;
+    if (da >= -tol && da <= tol && db >= -tol && db <= tol) return LONG(WORD(i));
   }
   return -1;
 }
