@@ -138,6 +138,18 @@ TEST_F(OldHooksTest, OnlyBareNamesFromTheDriverFolder) {
   HMODULE m = LoadDriverFolderLibrary(u"devwrite.DLL");
   EXPECT_EQ(m, writer_);
   FreeLibrary(m);
+  // A description naming the library by a path gets no device write: nothing is accepted.
+  Printer p = Add("ESCAPE", SampleVariant("escape.pdd", "*PlugIn:", "*PlugIn: C:\\elsewhere\\devwrite.DLL\n"),
+                  BuiltModule("testplug_pull.dll"));
+  Plugin plug(p.plugin);
+  plug.SetScript({300, 0});
+  DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
+  WCHAR named[PLUGIN_NAME_CHARS + 1];
+  ASSERT_GT(GetPlugInName(&dm, named), 0u);
+  EXPECT_EQ(std::u16string(named), u"C:\\elsewhere\\devwrite.DLL");
+  EXPECT_EQ(OEMPJLCustJobHeader(&dm), 0u);
+  EXPECT_EQ(plug.Count("OEMPJLCustJobHeader"), 2);
+  EXPECT_FALSE(DevWriteBound());
 }
 
 }  // namespace

@@ -209,6 +209,18 @@ TEST_F(SectionsTest, Texts) {
   EXPECT_FALSE(GetInsertionCode(&dm_, 0, buf, 0));
 }
 
+// The orientation text goes into the job as it stands: a "%" in it is no format.
+TEST_F(SectionsTest, OrientationTextCopiedUnchanged) {
+  Printer p = Add("PCT", SampleVariant("percent.pdd", "*Orientation Portrait:",
+                                       "*Orientation Portrait: \"@PJL SET ORIENTATION=%d%%s\"\n"),
+                  SampleFile("qlx600.DLL"));
+  DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
+  DiscardDeviceInfo(&dm_);  // the same model: let this printer's description load
+  char buf[64];
+  EXPECT_EQ(GetPJLOrientString(&dm, buf, sizeof buf), strlen("@PJL SET ORIENTATION=%d%%s"));
+  EXPECT_STREQ(buf, "@PJL SET ORIENTATION=%d%%s");
+}
+
 TEST_F(SectionsTest, SectionAccess) {
   SectionInfo* si = GetAndLockSection(&dm_, SECT_RES_DPI);
   ASSERT_NE(si, nullptr);
@@ -310,7 +322,7 @@ TEST_F(ForgedConfigTest, LandscapeBlockFollowsThePortraitBlock) {
   dm.privateMark = DM_PRIVATE_MARK;
   ASSERT_TRUE(AdoptDeviceInfo(&dm, Build(false)));
   LONG left = 0, top = 0, iw = 0;
-  // Record 0 + count of a two-paper section is the landscape record of paper 0.
+  // Record 0 + count of a one-paper section is the landscape record of paper 0.
   ASSERT_TRUE(GetPaperDimensionsEx(&dm, 0, nullptr, nullptr, &iw, nullptr, &left, &top, DMORIENT_LANDSCAPE));
   EXPECT_EQ(iw, 7000);
   EXPECT_EQ(left, 30);
