@@ -125,12 +125,13 @@ int PddLineReader::lgets(char* out, int capacity) {
     out[0] = 0;
     return 0;
   }
-  if ((c == '\r' || c == '\n') && lastTerm) {
+  if (c == '\r' || c == '\n') {
     if (c == lastTerm) {
       // Two equal line ends in a row: this one ends an empty line.
       lastTerm = 0;
     } else {
-      // Second half of CR LF or LF CR.
+      // Second half of CR LF or LF CR. With no line before it (the start of the file)
+      // a line end is taken for one as well, so a single leading one is skipped.
       pos++;
       lastTerm = 0;
       c = Peek(this);

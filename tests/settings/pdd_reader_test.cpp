@@ -18,6 +18,9 @@ TEST(PddHeader, OnlyTheTwoHeaderWordsOpenADescription) {
       {"*PDD-OXN: 1.0\n", 0},        {"*PDD-Traxwell: 2.0\n", 0}, {"*PDD-OXN:", 0},
       {"*PPD-Adobe: \"4.3\"\n", 2},  {"*pdd-oxn: 1.0\n", 2},      {" *PDD-OXN: 1.0\n", 2},
       {"*PDD-OXN 1.0\n", 2},         {"", 2},
+      // One line end before the header is taken for the second half of a line end.
+      {"\n*PDD-OXN: 1.0\n", 0},      {"\r*PDD-OXN: 1.0\n", 0},   {"\r\n*PDD-OXN: 1.0\n", 2},
+      {"\n\n*PDD-OXN: 1.0\n", 2},
   };
   for (const Row& r : rows) {
     Parsed p(WriteFile("h.pdd", std::string(r.first) + "*Product: \"X\"\n"));
