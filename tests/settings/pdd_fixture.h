@@ -45,10 +45,11 @@ inline std::vector<int> Codes(const std::vector<Reported>& r) {
   return c;
 }
 
-// A parse record of one description, locked while the test looks at it.
+// A parse record of one description, locked while the test looks at it. failAfter,
+// when not -1, is the number of global allocations of the parse that succeed.
 class Parsed {
  public:
-  explicit Parsed(const std::string& path, bool includes = true) {
+  explicit Parsed(const std::string& path, bool includes = true, LONG failAfter = -1) {
     h_ = PDD_Startup(0);
     auto* p = static_cast<PddData*>(GlobalLock(h_));
     p->errorCallback = Collect;
@@ -56,7 +57,9 @@ class Parsed {
     p->noIncludes = !includes;
     GlobalUnlock(h_);
     std::u16string w = plat::Utf8ToWide(path);
+    PlatGlobalFailAfter(failAfter);
     result = PDD_ParseFile(h_, w.c_str());
+    PlatGlobalFailAfter(-1);
     pdd = static_cast<PddData*>(GlobalLock(h_));
   }
   ~Parsed() {

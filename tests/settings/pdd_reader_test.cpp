@@ -1,6 +1,7 @@
 // The description reader: header check, line endings, long lines, numbered errors,
 // "Include:" and the finishing passes.
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 #include "settings/pdd_fixture.h"
@@ -84,24 +85,12 @@ TEST(PddErrors, FixtureForEachCode) {
       {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 7}},       // a bad number, and a keyword line inside a matrix
   };
   for (const Row& r : rows) {
-    std::string path = testsupport::SourceDir() + "/tests/data/pdd/" + r.file;
-    HGLOBAL h = PDD_Startup(0);
-    ASSERT_TRUE(h);
-    std::vector<Reported> errors;
-    auto* pdd = static_cast<PddData*>(GlobalLock(h));
-    pdd->errorCallback = Collect;
-    pdd->errorContext = &errors;
-    std::u16string w = plat::Utf8ToWide(path);
-    PlatGlobalFailAfter(r.failAfter);
-    int rc = PDD_ParseFile(h, w.c_str());
-    PlatGlobalFailAfter(-1);
-    EXPECT_EQ(rc, r.result) << r.file;
-    EXPECT_EQ(Codes(errors), r.codes) << r.file;
+    Parsed p(testsupport::SourceDir() + "/tests/data/pdd/" + r.file, true, r.failAfter);
+    EXPECT_EQ(p.result, r.result) << r.file;
+    EXPECT_EQ(Codes(p.errors), r.codes) << r.file;
     std::vector<DWORD> lines;
-    for (const Reported& e : errors) lines.push_back(e.line);
+    for (const Reported& e : p.errors) lines.push_back(e.line);
     EXPECT_EQ(lines, r.lines) << r.file;
-    GlobalUnlock(h);
-    PDD_Shutdown(h);
   }
 }
 
@@ -126,21 +115,9 @@ TEST(PddErrors, ShortNamesGiveTheWholeMessage) {
 }
 
 TEST(PddErrors, OutOfMemoryIsErrorThree) {
-  std::string path = WriteFile("m.pdd", std::string(kHeader) + kMinimal);
-  HGLOBAL h = PDD_Startup(0);
-  ASSERT_TRUE(h);
-  std::vector<Reported> errors;
-  auto* p = static_cast<PddData*>(GlobalLock(h));
-  p->errorCallback = Collect;
-  p->errorContext = &errors;
-  GlobalUnlock(h);
-  std::u16string w = plat::Utf8ToWide(path);
-  PlatGlobalFailAfter(0);
-  int rc = PDD_ParseFile(h, w.c_str());
-  PlatGlobalFailAfter(-1);
-  EXPECT_EQ(rc, 3);
-  EXPECT_EQ(Codes(errors), std::vector<int>{3});
-  PDD_Shutdown(h);
+  Parsed m(WriteFile("m.pdd", std::string(kHeader) + kMinimal), true, 0);
+  EXPECT_EQ(m.result, 3);
+  EXPECT_EQ(Codes(m.errors), std::vector<int>{3});
 
   // Out of memory for a list entry makes its line an error 1.
   auto q = Parse("");
@@ -302,25 +279,59 @@ TEST(PddLists, TextHelpers) {
   }
 }
 
-// Numbers do not depend on the process locale.
-TEST(PddNumbers, PointsAndIntegers) {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
+// A locale whose decimal point is a comma: an installed one, else one made with
+// localedef in the test's root folder. Selected for LC_NUMERIC; empty when none can be had.
+std::string SelectCommaLocale() {
+  auto comma = [] { return strcmp(localeconv()->decimal_point, ",") == 0; };
   for (const char* loc : {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8"})
-    if (setlocale(LC_NUMERIC, loc)) break;
-  struct Row {
-    const char* text;
-    LONG points;
-  };
-  const Row rows[] = {{"419.5", 4195}, {"  612", 6120}, {"-1.25", -12}, {"+3", 30},       {"12abc", 120},
-                      {"abc", 0},      {"", 0},         {"1e2", 1000},  {"1e300", INT32_MAX}, {"-1e300", INT32_MIN},
-                      {"nan", 0},      {"0.09", 0}};
-  for (const Row& r : rows) EXPECT_EQ(PddPoints(r.text), r.points) << r.text;
-  setlocale(LC_NUMERIC, saved.c_str());
+    if (setlocale(LC_NUMERIC, loc) && comma()) return loc;
+  const std::string dir = plat::RootFolder() + "/locales";
+  testsupport::WriteHostFile(dir + "/comma.src",
+                             "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                             "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
+                             "END LC_NUMERIC\n");
+  const std::string cmd =
+      "localedef -c -i '" + dir + "/comma.src' -f ANSI_X3.4-1968 '" + dir + "/comma' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) == -1) return "";
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool made = setlocale(LC_NUMERIC, "comma") && comma();
+  unsetenv("LOCPATH");
+  return made ? "comma" : "";
+}
+
+const struct PointRow {
+  const char* text;
+  LONG points;
+} kPointRows[] = {{"419.5", 4195}, {"  612", 6120}, {"-1.25", -12}, {"+3", 30},       {"12abc", 120},
+                  {"abc", 0},      {"", 0},         {"1e2", 1000},  {"1e300", INT32_MAX}, {"-1e300", INT32_MIN},
+                  {"nan", 0},      {"0.09", 0}};
+
+TEST(PddNumbers, PointsAndIntegers) {
+  for (const PointRow& r : kPointRows) EXPECT_EQ(PddPoints(r.text), r.points) << r.text;
   EXPECT_EQ(PddAtoi(" 42x"), 42);
   EXPECT_EQ(PddAtoi("-7"), -7);
   EXPECT_EQ(PddAtoi("99999999999999"), INT32_MAX);
   EXPECT_EQ(PddAtoi("-99999999999999"), INT32_MIN);
+}
+
+// Numbers do not depend on the process locale: a comma locale reads them alike.
+TEST(PddNumbers, ReadAlikeUnderACommaLocale) {
+  const char* old = setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  const std::string loc = SelectCommaLocale();
+  if (loc.empty()) {
+    setlocale(LC_NUMERIC, saved.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma can be had";
+  }
+  for (const PointRow& r : kPointRows) EXPECT_EQ(PddPoints(r.text), r.points) << loc << ": " << r.text;
+  auto p = Parse("*PaperDimension A5: \"419.5 595.3\"\n*ImageableArea A5: \"12.5 12 407.5 583.3\"\n");
+  setlocale(LC_NUMERIC, saved.c_str());
+  PddListEntry* a5 = FindPaperEntry(p->pdd, "A5", nullptr);
+  ASSERT_NE(a5, nullptr);
+  EXPECT_EQ(a5->width, 4195);
+  EXPECT_EQ(a5->length, 5953);
+  EXPECT_EQ(a5->portrait[0], 125);
+  EXPECT_EQ(a5->portrait[2], 4075 - 125);
 }
 
 TEST(PddInclude, IncludedLinesCountAsTheirOwnFile) {
