@@ -171,8 +171,10 @@ LONG ForwardSheets(PROPSHEETUI_INFO* info, LPARAM param, HGLOBAL* kept, FARPROC 
     keptTable = nullptr;
     *kept = 0;
   }
+  // Decided before binding: a released table's memory may come back as the new one.
+  const bool reused = keptTable && FTAB_ThisDevice(keptTable, name);
   FTAB* t = FillFunctionTableEx(nullptr, name, keptTable);
-  if (keptTable && t != keptTable) *kept = 0;  // it belonged to another printer and was let go
+  if (keptTable && !reused) *kept = 0;  // it belonged to another printer and was let go
   if (!t) return -1;
   if (!(t->*entry)) {
     FreeFunctionTable(t, FALSE);
@@ -181,7 +183,7 @@ LONG ForwardSheets(PROPSHEETUI_INFO* info, LPARAM param, HGLOBAL* kept, FARPROC 
   LONG r = As<PFN_DrvPropertySheets>(t->*entry)(info, param);
   if (info && info->Reason == PROPSHEETUI_REASON_INIT) {
     // This call's reference becomes the kept one; an earlier kept reference goes.
-    if (*kept == FTAB_Handle(t))
+    if (reused)
       FreeFunctionTable(t, FALSE);
     *kept = FTAB_Handle(t);
     return r;
@@ -589,15 +591,17 @@ LONG OEMDevPropSheets(PROPSHEETUI_INFO* info, LPARAM param) {
 
 WORD OEMStartDoc(DriverDevmode* dm, LPCWSTR jobName) {
   if (!dm) return 0;
-  FTAB* kept = FTAB_FromHandle(dm->hKeptTable);
-  if (!FTAB_Valid(kept)) kept = nullptr;
-  FTAB* t = FillFunctionTableEx(dm, nullptr, kept);
-  // The devmode holds one reference to its document table, however often it starts.
-  if (t && t == kept) FreeFunctionTable(t, FALSE);
-  dm->hKeptTable = FTAB_Handle(t);
-  if (!t) return 0;
   WCHAR name[MAX_PATH] = {};
   DM_PrinterName(dm, name, MAX_PATH);
+  FTAB* kept = FTAB_FromHandle(dm->hKeptTable);
+  if (!FTAB_Valid(kept)) kept = nullptr;
+  // Decided before binding: a released table's memory may come back as the new one.
+  const bool reused = kept && FTAB_ThisDevice(kept, name);
+  FTAB* t = FillFunctionTableEx(dm, nullptr, kept);
+  // The devmode holds one reference to its document table, however often it starts.
+  if (t && reused) FreeFunctionTable(t, FALSE);
+  dm->hKeptTable = FTAB_Handle(t);
+  if (!t) return 0;
   if (!BeginSession(t, dm, g_uiapi, name, OEM_SESSION_START_DOC, true)) {
     FreeFunctionTable(t, FALSE);
     dm->hKeptTable = 0;

@@ -36,7 +36,6 @@ TEST_F(DevInfoTest, AnotherModelDiscardsAndReloads) {
   Plugin monoPlug(mono.plugin), colourPlug(colour.plugin);
   DriverDevmode m = MakeDevmode(mono, "Quadrell QLX 600"), c = MakeDevmode(colour, "Quadrell QCX 450");
   ASSERT_TRUE(RetrieveDeviceInfo(&m, 0));
-  HGLOBAL first = m.hCfg;
   ASSERT_TRUE(RetrieveDeviceInfo(&c, 0));
   EXPECT_EQ(c.hCfg, CachedCfgHandle());
   EXPECT_NE(m.hCfg, CachedCfgHandle());  // stale until its next call
@@ -47,7 +46,6 @@ TEST_F(DevInfoTest, AnotherModelDiscardsAndReloads) {
   EXPECT_EQ(m.hCfg, CachedCfgHandle());
   EXPECT_EQ(monoPlug.Count("OEM_GetConfig"), 2);
   EXPECT_EQ(colourPlug.Count("OEM_GetConfig"), 1);
-  (void)first;
 }
 
 TEST_F(DevInfoTest, LongProductNameStaysCached) {

@@ -238,6 +238,29 @@ TEST_F(OemBindTest, DocumentTableLivesFromStartToEnd) {
   EXPECT_EQ(OEMStartDoc(nullptr, u"job"), 0);
 }
 
+// A devmode that moves to another printer between documents: the kept table of the
+// first printer is let go and the second printer's own table is kept.
+TEST_F(OemBindTest, DocumentTableOfAnotherPrinterIsReplaced) {
+  Printer a = AddWith("testplug_new.dll", "A");
+  Printer b = AddWith("testplug_both.dll", "B");
+  Plugin plugA(a.plugin), plugB(b.plugin);
+  DriverDevmode dm = MakeDevmode(a, "Quadrell QLX 600");
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);
+  EXPECT_EQ(plugA.BindingRefs(), 1u);
+  DriverDevmode moved = MakeDevmode(b, "Quadrell QLX 600");
+  moved.hKeptTable = dm.hKeptTable;
+  moved.oemSession = dm.oemSession;
+  EXPECT_EQ(OEMStartDoc(&moved, u"job"), 1);
+  EXPECT_EQ(plugA.BindingRefs(), 0u);
+  EXPECT_EQ(plugB.BindingRefs(), 1u);
+  FTAB* kept = FTAB_FromHandle(moved.hKeptTable);
+  ASSERT_TRUE(FTAB_Valid(kept));
+  EXPECT_TRUE(FTAB_ThisDevice(kept, b.name.c_str()));
+  EXPECT_EQ(plugB.Count("OEM_StartDoc"), 1);
+  EXPECT_EQ(OEMEndDoc(&moved), 3);
+  EXPECT_EQ(plugB.BindingRefs(), 0u);
+}
+
 TEST_F(OemBindTest, PropertyPageTableLivesUntilEndSession) {
   Printer p = AddWith("testplug_new.dll");
   Plugin plug(p.plugin);
