@@ -261,7 +261,7 @@ TEST(PjlForm, RecipientFieldsFollowTheCheckFlags) {
   }
 }
 
-TEST(PjlForm, OnlyNineCommentLines) {
+TEST(JobText, OnlyNineCommentLinesInEitherForm) {
   Recipients r;
   r.Add(R("A", "B", "C", "1"));
   CoverSheetInfo c;
@@ -271,6 +271,11 @@ TEST(PjlForm, OnlyNineCommentLines) {
     EXPECT_NE(text.find("@@EN" + std::to_string(i) + "=line " + std::to_string(i) + "\n"), std::string::npos);
   EXPECT_EQ(text.find("line 10"), std::string::npos);
   EXPECT_EQ(text.find("@@EN10"), std::string::npos);
+
+  std::string ps = Ps(r.list, &c);
+  std::string nine;
+  for (int i = 1; i <= 9; ++i) nine += "(line " + std::to_string(i) + ")\r\n";
+  EXPECT_NE(ps.find("/ContentStringArray[\r\n" + nine + "] def\r\n"), std::string::npos);
 }
 
 TEST(PjlForm, ControlCharactersNeverStartANewLine) {
