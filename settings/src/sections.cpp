@@ -106,6 +106,12 @@ bool DimsOf(const DeviceConfig* cfg, LONG index, int o, DimsRecord* out) {
   return true;
 }
 
+// A paper index names a paper of the geometry section; the custom paper is one of them
+// even when the devmode gives its size.
+bool IsPaperIndex(const DeviceConfig* cfg, LONG index) {
+  return index >= 0 && DWORD(index) < cfg->sect[SECT_PAPER_DIMS].count;
+}
+
 bool IsCustomIndex(const DeviceConfig* cfg, LONG index) {
   return index >= 0 && index == cfg->hdr.customPaperIndex;
 }
@@ -204,6 +210,7 @@ BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG*
   CfgLock lock(dm);
   if (!lock) return FALSE;
   const DeviceConfig* cfg = lock.cfg();
+  if (!IsPaperIndex(cfg, paperIndex)) return FALSE;
   if (IsCustomIndex(cfg, paperIndex)) {
     LONG cw, cl;
     if (!CustomSize(dm, cfg, paperIndex, &cw, &cl)) return FALSE;
@@ -245,6 +252,7 @@ BOOL CalcApproxPaperPixels(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG
   CfgLock lock(dm);
   if (!lock) return FALSE;
   const DeviceConfig* cfg = lock.cfg();
+  if (!IsPaperIndex(cfg, paperIndex)) return FALSE;
   LONG xdpi, ydpi;
   {
     SectionView dpi(cfg, SECT_RES_DPI);

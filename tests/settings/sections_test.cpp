@@ -316,6 +316,25 @@ TEST_F(ForgedConfigTest, ReadersStayInsideTheMemory) {
   EXPECT_STREQ(buf, "@PJL SET ORIENTATION=PORTRAIT");
 }
 
+// A header whose custom paper lies outside the papers names no paper, whatever size the
+// devmode gives it.
+TEST_F(ForgedConfigTest, CustomPaperOutsideThePapers) {
+  HGLOBAL h = Build(false);
+  static_cast<DeviceConfig*>(GlobalLock(h))->hdr.customPaperIndex = 3;
+  GlobalUnlock(h);
+  DriverDevmode dm;
+  memset(&dm, 0, sizeof dm);
+  dm.privateMark = DM_PRIVATE_MARK;
+  dm.customWidth = 5000;
+  dm.customLength = 6000;
+  ASSERT_TRUE(AdoptDeviceInfo(&dm, h));
+  LONG w = 0, l = 0;
+  EXPECT_TRUE(IsCustomPaperIndex(&dm, 3));
+  EXPECT_FALSE(GetPaperDimensionsEx(&dm, 3, &w, &l, nullptr, nullptr, nullptr, nullptr, DMORIENT_PORTRAIT));
+  EXPECT_FALSE(GetPaperPixels(&dm, 3, &w, &l, DMORIENT_PORTRAIT));
+  EXPECT_TRUE(GetPaperDimensionsEx(&dm, 0, &w, &l, nullptr, nullptr, nullptr, nullptr, DMORIENT_PORTRAIT));
+}
+
 TEST_F(ForgedConfigTest, LandscapeBlockFollowsThePortraitBlock) {
   DriverDevmode dm;
   memset(&dm, 0, sizeof dm);
