@@ -34,16 +34,6 @@ class FileHandle {
   HANDLE h_;
 };
 
-bool AnsiToWide(const char* text, std::u16string& out) {
-  out.clear();
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return false;
-  out.resize(static_cast<size_t>(n));
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n) != n) return false;
-  out.pop_back();  // the terminator
-  return true;
-}
-
 bool WindowsDirectory(std::u16string& dir) {
   WCHAR buf[MAX_PATH];
   UINT n = GetWindowsDirectoryW(buf, MAX_PATH);
@@ -82,14 +72,14 @@ bool BookPath(const char* name, std::u16string& path) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  std::u16string dir, wname;
-  if (!WindowsDirectory(dir) || !AnsiToWide(name, wname)) {
+  std::u16string dir;
+  if (!WindowsDirectory(dir)) {
     SetLastError(ERROR_BAD_PATHNAME);
     return false;
   }
   path = dir;
   if (path.empty() || (path.back() != u'\\' && path.back() != u'/')) path += u'\\';
-  path += wname;
+  path += plat::AnsiToWide(name);
   return true;
 }
 

@@ -43,22 +43,10 @@ class Key {
   HKEY h_ = 0;
 };
 
-bool AnsiToWide(const char* text, std::u16string& out) {
-  out.clear();
-  if (!text) return false;
-  if (!*text) return true;
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return false;
-  out.resize(static_cast<size_t>(n));
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n) != n) return false;
-  out.pop_back();
-  return true;
-}
-
 bool BuildPath(const char* printerKey, const char16_t* tail, std::u16string& path) {
   path.clear();
-  std::u16string key;
-  if (!printerKey || !*printerKey || !AnsiToWide(printerKey, key)) return false;
+  if (!printerKey || !*printerKey) return false;
+  std::u16string key = plat::AnsiToWide(printerKey);
   key += tail;
   if (key.size() > kMaxKeyPath) return false;
   path = std::move(key);
@@ -166,8 +154,7 @@ bool ReadRegDword(HKEY key, const char16_t* name, DWORD& out) {
 
 bool WriteRegString(HKEY key, const char16_t* name, const char* text) {
   if (!key) return false;
-  std::u16string w;
-  if (!AnsiToWide(text ? text : "", w)) return false;
+  std::u16string w = plat::AnsiToWide(text ? text : "");
   DWORD cb = static_cast<DWORD>((w.size() + 1) * sizeof(WCHAR));
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()), cb) == ERROR_SUCCESS;
 }
@@ -294,10 +281,9 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
   CopyField(inst.BookName, kDefaultBookName);
 
   // The driver name is one key name: a separator in it would reach another key.
-  std::u16string driver;
-  if (!driverName || !*driverName || std::strchr(driverName, '\\') || !AnsiToWide(driverName, driver)) return;
+  if (!driverName || !*driverName || std::strchr(driverName, '\\')) return;
   std::u16string path = kDriverSettings;
-  path += driver;
+  path += plat::AnsiToWide(driverName);
   if (path.size() > kMaxKeyPath) return;
   Key key(CreateKeyAt(path));
   if (!key.Get()) return;
