@@ -5,6 +5,7 @@
 #include <plat/win32.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -59,6 +60,7 @@ std::string Image(const PGInfo& i) {
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -196,6 +198,13 @@ TEST(AddressBook, ReadOnlyBookIsReadAndLeftAlone) {
   EXPECT_TRUE(LoadAddressBook(kDefaultBookName, b.list));
   EXPECT_EQ(b.list.GetCount(), 1);
   EXPECT_EQ(testsupport::ReadHostFile(BookHostPath()), before);
+
+  // Nor is it replaced by a save; the new file goes away again.
+  auto filesBefore = FilesIn(WindowsHostDir());
+  b.Add(Info(0, 2, "Bob"));
+  EXPECT_FALSE(SaveAddressBook(kDefaultBookName, b.list));
+  EXPECT_EQ(testsupport::ReadHostFile(BookHostPath()), before);
+  EXPECT_EQ(FilesIn(WindowsHostDir()), filesBefore);
   chmod(BookHostPath().c_str(), 0644);
 }
 
