@@ -195,7 +195,13 @@ double PddStrToDouble(const char* s) {
   if (*s == '+' || *s == '-') return 0;  // a second sign is no number
   double v = 0;
   const char* end = s + strlen(s);
-  auto r = std::from_chars(s, end, v, std::chars_format::general);
+  // atof also reads hexadecimal ("0x1.8"); "0x" without digits is the number 0.
+  auto format = std::chars_format::general;
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s += 2;
+    format = std::chars_format::hex;
+  }
+  auto r = std::from_chars(s, end, v, format);
   if (r.ec == std::errc::result_out_of_range) v = HUGE_VAL;
   else if (r.ec != std::errc()) return 0;
   return neg ? -v : v;

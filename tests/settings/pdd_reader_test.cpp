@@ -304,7 +304,8 @@ const struct PointRow {
   LONG points;
 } kPointRows[] = {{"419.5", 4195}, {"  612", 6120}, {"-1.25", -12}, {"+3", 30},       {"12abc", 120},
                   {"abc", 0},      {"", 0},         {"1e2", 1000},  {"1e300", INT32_MAX}, {"-1e300", INT32_MIN},
-                  {"nan", 0},      {"0.09", 0}};
+                  {"nan", 0},      {"0.09", 0},     {"0x10", 160},  {"-0X1.8", -15},     {"0x", 0},
+                  {"0xg", 0}};
 
 TEST(PddNumbers, PointsAndIntegers) {
   for (const PointRow& r : kPointRows) EXPECT_EQ(PddPoints(r.text), r.points) << r.text;
