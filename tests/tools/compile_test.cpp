@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/testroot.h"
@@ -98,6 +99,11 @@ TEST(QuadrellCompile, GoodDescriptionWritesAStoreTheNextLoadTakesAsCurrent) {
   ASSERT_TRUE(LockSectionHandles(cfg->sect, CFG_SECTION_COUNT));
   EXPECT_STREQ(static_cast<const char*>(cfg->sect[SECT_PRODUCT].pointer), "Tool Test");
   EXPECT_EQ(cfg->sect[SECT_PAPER_NAME].count, 1u);
+  // The paper's Windows id comes from the print server's forms: A4 is form 9.
+  WORD id = 0;
+  ASSERT_EQ(cfg->sect[SECT_PAPER_ID].total, sizeof id);
+  memcpy(&id, cfg->sect[SECT_PAPER_ID].pointer, sizeof id);
+  EXPECT_EQ(id, 9);
   UnlockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
   GlobalUnlock(h);
   FreeDeviceConfig(h);
