@@ -79,18 +79,8 @@ int ParseCustomDither(PddData* pdd, PddListEntry* dither) {
   m->width = static_cast<DWORD>(width);
   m->height = static_cast<DWORD>(height);
   m->data = data;
-  for (DWORD i = 0; i < size; i++) {
-    long long v;
-    char* piece = NextPiece(pdd);
-    if (!piece || !Number(piece, &v)) {
-      PddFree(data);
-      PddFree(m);
-      return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
-    }
-    data[i] = static_cast<BYTE>(v & 0xFF);
-  }
-  // Numbers after the last value of the matrix are ignored. Only a complete matrix is
-  // attached; a later definition of the same dither replaces the earlier one.
+  // The matrix belongs to the dither from here on, replacing an earlier definition of the
+  // same dither; thresholds the file does not supply stay 0.
   if (dither->extraKind == PDD_EXTRA_MATRIX && dither->extra) {
     auto* old = static_cast<PddDitherMatrix*>(dither->extra);
     PddFree(old->data);
@@ -104,5 +94,12 @@ int ParseCustomDither(PddData* pdd, PddListEntry* dither) {
   }
   dither->extra = m;
   dither->extraKind = PDD_EXTRA_MATRIX;
+  for (DWORD i = 0; i < size; i++) {
+    long long v;
+    char* piece = NextPiece(pdd);
+    if (!piece || !Number(piece, &v)) return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
+    data[i] = static_cast<BYTE>(v & 0xFF);
+  }
+  // Numbers after the last value of the matrix are ignored.
   return 0;
 }

@@ -406,38 +406,48 @@ TEST(PddKeywords, DriverDithersAndMatrices) {
   EXPECT_EQ(c->Sect(SECT_MONODITHER_ID).dflt, 2u);
 }
 
+// Bad sizes leave the dither without a matrix; once the sizes are read the matrix is the
+// dither's, and thresholds a bad or missing value leaves unread stay 0.
 TEST(PddKeywords, MatrixErrorsAreErrorFive) {
   struct Row {
     const char* lines;
     int code;
+    DWORD width, height;     // 0, 0: no matrix
+    std::vector<BYTE> data;
   };
   const Row rows[] = {
-      {"*CustomDriverDither M: 0 2\n", 5},
-      {"*CustomDriverDither M: 2 -1 1 2\n", 5},
-      {"*CustomDriverDither M: 99999 99999\n", 5},
-      {"*CustomDriverDither M: 4096 4096\n", 5},
-      {"*CustomDriverDither M: 0xFFFFFFFF 0xFFFFFFFF\n", 5},
-      {"*CustomDriverDither M: 65536 65536 1\n", 5},
-      {"*CustomDriverDither M: 1 2 0x 5\n", 5},
-      {"*CustomDriverDither M: 1 2 0x123456789 5\n", 5},
-      {"*CustomDriverDither M: 1 2 0x1G 5\n", 5},
-      {"*CustomDriverDither M: 2 2 1 2 3\n*Product: \"Z\"\n", 5},  // a keyword line before the end
-      {"*CustomDriverDither M: 2 2 1 2 3", 5},                      // end of file
-      {"*CustomDriverDither M\n", 5},
-      {"*CustomDriverDither M: 0x2 0X1 0xff 0XFF\n", 0},
-      {"*CustomDriverDither M: 1 1\n\n\n 0x7\n", 0},  // blank lines inside the matrix
+      {"*CustomDriverDither M: 0 2\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 2 -1 1 2\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 99999 99999\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 4096 4096\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 0xFFFFFFFF 0xFFFFFFFF\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 65536 65536 1\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M\n", 5, 0, 0, {}},
+      {"*CustomDriverDither M: 1 2 0x 5\n", 5, 2, 1, {0, 0}},
+      {"*CustomDriverDither M: 1 2 7 0x123456789\n", 5, 2, 1, {7, 0}},
+      {"*CustomDriverDither M: 1 2 0x1G 5\n", 5, 2, 1, {0, 0}},
+      {"*CustomDriverDither M: 2 2 1 2 3\n*Product: \"Z\"\n", 5, 2, 2, {1, 2, 3, 0}},  // a keyword line
+      {"*CustomDriverDither M: 2 2 1 2 3", 5, 2, 2, {1, 2, 3, 0}},                      // end of file
+      {"*CustomDriverDither M: 0x2 0X1 0xff 0XFF\n", 0, 1, 2, {0xFF, 0xFF}},
+      {"*CustomDriverDither M: 1 1\n\n\n 0x7\n", 0, 1, 1, {7}},  // blank lines inside the matrix
+      {"*CustomDriverDither M: 1 1 9\n*CustomDriverDither M: 1 2 4 5\n", 0, 2, 1, {4, 5}},  // redefined
   };
   for (const Row& r : rows) {
     auto p = Parse(r.lines);
     EXPECT_EQ(Codes(p->errors), r.code ? std::vector<int>{r.code} : std::vector<int>{}) << r.lines;
     PddListEntry* e = FindListEntry(&p->pdd->driverDithers, "M");
     ASSERT_NE(e, nullptr) << r.lines;  // the dither stays in its list
-    if (r.code) {
-      EXPECT_EQ(e->extra, nullptr) << r.lines << ": no partial matrix is attached";
-    } else {
-      ASSERT_NE(e->extra, nullptr) << r.lines;
-      EXPECT_EQ(e->extraKind, PDD_EXTRA_MATRIX);
+    if (!r.width) {
+      EXPECT_EQ(e->extra, nullptr) << r.lines;
+      continue;
     }
+    ASSERT_NE(e->extra, nullptr) << r.lines;
+    ASSERT_EQ(e->extraKind, PDD_EXTRA_MATRIX);
+    const auto* m = static_cast<const PddDitherMatrix*>(e->extra);
+    EXPECT_EQ(m->width, r.width) << r.lines;
+    EXPECT_EQ(m->height, r.height) << r.lines;
+    ASSERT_EQ(static_cast<size_t>(m->width) * m->height, r.data.size()) << r.lines;
+    EXPECT_EQ(std::vector<BYTE>(m->data, m->data + r.data.size()), r.data) << r.lines;
   }
   EXPECT_EQ(PDD_MAX_MATRIX_SIDE * PDD_MAX_MATRIX_SIDE > PDD_MAX_MATRIX_BYTES, true);
 }
