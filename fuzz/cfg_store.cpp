@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
+std::string g_root;
 std::string g_file;
 std::u16string g_wideFile;
 HANDLE g_printer = 0;
@@ -40,7 +42,13 @@ void ReadOnce(bool printerData) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/quadrell-fuzz-store-XXXXXX";
   if (!mkdtemp(tmpl) || !PlatSetRoot(tmpl)) std::abort();
-  g_file = std::string(tmpl) + "/fuzz.bdd";
+  g_root = tmpl;
+  // The run's root goes with the process, so that repeated runs leave nothing in /tmp.
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+  });
+  g_file = g_root + "/fuzz.bdd";
   g_wideFile = plat::Utf8ToWide(g_file);
   PlatPrinterSpec spec{u"Fuzz Printer", u"Quadrell PCL", u"C:\\DRV\\KMRENDER.DLL", u"C:\\DRV\\FUZZ.PDD",
                        u"C:\\DRV\\UICONFIG.DLL", u"C:\\port.prn"};

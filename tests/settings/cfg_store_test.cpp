@@ -242,10 +242,19 @@ TEST_F(StoreTest, UnchangedPrinterDataStoreIsNotRewritten) {
   DeviceConfig* cfg = c.Lock();
   Build(cfg);
   ASSERT_TRUE(WriteRegBinary(printer_, cfg));
+  // An old time makes sure that the second write has a new time to store.
+  DWORD old = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_TIME), REG_DWORD, reinterpret_cast<LPBYTE>(&old), 4),
+            0u);
   DWORD writes = PlatPrinterDataWrites();
   ASSERT_TRUE(WriteRegBinary(printer_, cfg));
-  // "BDD_Data" holds the same bytes; only the time may change.
-  EXPECT_LE(PlatPrinterDataWrites(), writes + 1);
+  // "BDD_Data" holds the same bytes: only the time is written.
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 1);
+  DWORD stored = 0, type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_TIME), &type, reinterpret_cast<LPBYTE>(&stored), 4,
+                            &needed),
+            0u);
+  EXPECT_GT(stored, old);
   c.Unlock();
 }
 
