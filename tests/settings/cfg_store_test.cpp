@@ -170,6 +170,16 @@ class StoreTest : public testing::Test {
     return result;
   }
 
+  // Writes the built configuration as C:\DRV\GOOD.bdd and returns its bytes.
+  std::string WriteGoodStore() {
+    Config c;
+    DeviceConfig* cfg = c.Lock();
+    Build(cfg);
+    EXPECT_TRUE(WriteCfgBinary(cfg, "C:\\DRV\\GOOD.bdd"));
+    c.Unlock();
+    return testsupport::ReadHostFile(plat::RootFolder() + "/DRV/GOOD.bdd");
+  }
+
   bool HasRegistryStore() {
     DWORD type = 0, needed = 0;
     return GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_DATA), &type, nullptr, 0, &needed) ==
@@ -261,12 +271,7 @@ TEST_F(StoreTest, UnchangedPrinterDataStoreIsNotRewritten) {
 // Corrupt, short and foreign stores: refused by both readers, nothing allocated, the
 // configuration untouched.
 TEST_F(StoreTest, CorruptStoresAreRefused) {
-  Config c;
-  DeviceConfig* cfg = c.Lock();
-  Build(cfg);
-  ASSERT_TRUE(WriteCfgBinary(cfg, "C:\\DRV\\GOOD.bdd"));
-  c.Unlock();
-  const std::string good = testsupport::ReadHostFile(plat::RootFolder() + "/DRV/GOOD.bdd");
+  const std::string good = WriteGoodStore();
   auto desc = [](DWORD section, DWORD field) { return sizeof(CfgHeader) + 24 * section + 4 * field; };
   auto put32 = [](std::string& s, size_t at, DWORD v) { memcpy(&s[at], &v, 4); };
 
@@ -332,12 +337,7 @@ TEST_F(StoreTest, CorruptStoresAreRefused) {
 }
 
 TEST_F(StoreTest, PrinterDataOfAnotherTypeIsRefused) {
-  Config c;
-  DeviceConfig* cfg = c.Lock();
-  Build(cfg);
-  ASSERT_TRUE(WriteCfgBinary(cfg, "C:\\DRV\\GOOD.bdd"));
-  c.Unlock();
-  std::string good = testsupport::ReadHostFile(plat::RootFolder() + "/DRV/GOOD.bdd");
+  std::string good = WriteGoodStore();
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_DATA), REG_SZ, reinterpret_cast<LPBYTE>(good.data()),
                             static_cast<DWORD>(good.size())),
             0u);
@@ -613,11 +613,7 @@ TEST(CfgSections, FailedAllocationKeepsEarlierBlocksForTheCaller) {
 }
 
 TEST_F(StoreTest, ReadWithoutMemoryFreesWhatItAllocated) {
-  Config c;
-  DeviceConfig* cfg = c.Lock();
-  Build(cfg);
-  ASSERT_TRUE(WriteCfgBinary(cfg, "C:\\DRV\\GOOD.bdd"));
-  c.Unlock();
+  WriteGoodStore();
   for (LONG n = 0; n < 5; n++) {
     SCOPED_TRACE(n);
     Config dst;
