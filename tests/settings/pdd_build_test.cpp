@@ -290,7 +290,7 @@ TEST(PddSamples, MonochromeModel) {
   ASSERT_TRUE(c.ok);
   const CfgHeader& h = c.cfg->hdr;
   EXPECT_EQ(c.Ansi(SECT_PRODUCT, 0), "Quadrell QLX 600");
-  EXPECT_EQ(c.Wide(SECT_PLUGIN, 0), "qlx600.DLL");
+  EXPECT_EQ(c.Wide(SECT_PLUGIN, 0), "spoolside.DLL");
   EXPECT_EQ(+h.printerLanguage, 1u);
   EXPECT_EQ(+h.languageLevel, 2u);
   EXPECT_EQ(h.throughput, 24u);

@@ -187,8 +187,8 @@ TEST_F(SectionsTest, Texts) {
   EXPECT_STREQ(version, "1.4.2");
 
   WCHAR plugin[PLUGIN_NAME_CHARS + 1];
-  EXPECT_EQ(GetPlugInName(&dm_, plugin), 10u);
-  EXPECT_EQ(std::u16string(plugin), u"qlx600.DLL");
+  EXPECT_EQ(GetPlugInName(&dm_, plugin), 13u);
+  EXPECT_EQ(std::u16string(plugin), u"spoolside.DLL");
   WCHAR five[5] = {u'x', 0};
   EXPECT_EQ(GetDefaultPlugInName(five, 5), 0u);
   EXPECT_EQ(five[0], u'x');
