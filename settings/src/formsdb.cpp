@@ -1,5 +1,6 @@
 // The spooler's forms database, read in one block.
 #include <settings/formsdb.h>
+#include <settings/drvlib.h>
 
 FORM_INFO_1W* GetDatabaseForms(HANDLE printer, DWORD* count) {
   if (!count) return nullptr;
@@ -26,9 +27,4 @@ FORM_INFO_1W* GetDatabaseForms(HANDLE printer, DWORD* count) {
   return forms;
 }
 
-void FreeDatabaseForms(FORM_INFO_1W* forms) {
-  if (!forms) return;
-  HGLOBAL h = GlobalHandle(forms);
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+void FreeDatabaseForms(FORM_INFO_1W* forms) { FreeLockedBlock(forms); }

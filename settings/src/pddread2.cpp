@@ -1,4 +1,5 @@
 // Option lists, text helpers and numbers of the description reader.
+#include <settings/drvlib.h>
 #include <settings/pddread.h>
 
 #include <charconv>
@@ -89,13 +90,7 @@ void* PddAlloc(size_t size) {
   return p;
 }
 
-void PddFree(void* p) {
-  if (!p) return;
-  HGLOBAL h = GlobalHandle(p);
-  if (!h) return;
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+void PddFree(void* p) { FreeLockedBlock(p); }
 
 // Texts.
 
