@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_root.h"
+
 namespace {
 
 std::string g_root;
@@ -40,14 +42,7 @@ void ReadOnce(bool printerData) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/quadrell-fuzz-store-XXXXXX";
-  if (!mkdtemp(tmpl) || !PlatSetRoot(tmpl)) std::abort();
-  g_root = tmpl;
-  // The run's root goes with the process, so that repeated runs leave nothing in /tmp.
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-  });
+  g_root = fuzzroot::Make("store");
   g_file = g_root + "/fuzz.bdd";
   g_wideFile = plat::Utf8ToWide(g_file);
   PlatPrinterSpec spec{u"Fuzz Printer", u"Quadrell PCL", u"C:\\DRV\\KMRENDER.DLL", u"C:\\DRV\\FUZZ.PDD",

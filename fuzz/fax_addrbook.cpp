@@ -11,6 +11,8 @@
 
 #include "fax/addrbook.h"
 
+#include "fuzz_root.h"
+
 namespace {
 
 std::string g_bookPath;
@@ -18,8 +20,7 @@ std::string g_bookPath;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/quadrell-fuzz-addrbook-XXXXXX";
-  if (!mkdtemp(tmpl) || !PlatSetRoot(tmpl)) std::abort();
+  fuzzroot::Make("addrbook");
   char dir[MAX_PATH];
   UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) std::abort();

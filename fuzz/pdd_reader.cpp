@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_root.h"
+
 namespace {
 
 std::string g_path;
@@ -17,9 +19,7 @@ std::u16string g_widePath;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/quadrell-fuzz-pdd-XXXXXX";
-  if (!mkdtemp(tmpl) || !PlatSetRoot(tmpl)) std::abort();
-  g_path = std::string(tmpl) + "/fuzz.pdd";
+  g_path = fuzzroot::Make("pdd") + "/fuzz.pdd";
   g_widePath = plat::Utf8ToWide(g_path);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_root.h"
+
 namespace {
 
 std::string g_file;
@@ -79,9 +81,7 @@ void WalkReaders(DriverDevmode* dm, const DeviceConfig* cfg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/quadrell-fuzz-readers-XXXXXX";
-  if (!mkdtemp(tmpl) || !PlatSetRoot(tmpl)) std::abort();
-  g_file = std::string(tmpl) + "/fuzz.bdd";
+  g_file = fuzzroot::Make("readers") + "/fuzz.bdd";
   g_wideFile = plat::Utf8ToWide(g_file);
   return 0;
 }
