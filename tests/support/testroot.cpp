@@ -1,5 +1,8 @@
 #include "support/testroot.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +40,21 @@ void WriteHostFile(const std::string& path, const std::string& data) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+ProgramResult RunQuadrell(const std::string& args) {
+  std::string errFile = plat::RootFolder() + "/stderr.txt";
+  std::string cmd = "'" + BinDir() + "/quadrell' " + args + " 2>'" + errFile + "'";
+  ProgramResult r{-1, "", ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadHostFile(errFile);
+  return r;
 }
 
 }  // namespace testsupport

@@ -13,6 +13,13 @@ std::string BinDir();
 // A file's whole content, and writing one (host paths).
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& data);
+// Runs the quadrell program with the arguments (a shell word list) and collects its
+// exit status and both output streams.
+struct ProgramResult {
+  int rc;
+  std::string out, err;
+};
+ProgramResult RunQuadrell(const std::string& args);
 // UTF-8 to a wide string.
 inline std::u16string W(const char* s) { return plat::Utf8ToWide(s); }
 }  // namespace testsupport

@@ -11,26 +11,9 @@
 
 namespace {
 
-struct Result {
-  int rc;
-  std::string out, err;
-};
+using Result = testsupport::ProgramResult;
 
-// Runs quadrell with the arguments (a shell word list) and collects both streams.
-Result Quadrell(const std::string& args) {
-  std::string errFile = plat::RootFolder() + "/stderr.txt";
-  std::string cmd = "'" + testsupport::BinDir() + "/quadrell' " + args + " 2>'" + errFile + "'";
-  Result r{-1, "", ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = testsupport::ReadHostFile(errFile);
-  return r;
-}
+Result Quadrell(const std::string& args) { return testsupport::RunQuadrell(args); }
 
 std::string Write(const std::string& name, const std::string& text) {
   std::string path = plat::RootFolder() + "/" + name;
