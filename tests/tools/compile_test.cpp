@@ -1,7 +1,6 @@
 // The quadrell program's dispatch and its compile subcommand, run as a user would.
 #include <gtest/gtest.h>
 #include <settings/cfg_store.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>

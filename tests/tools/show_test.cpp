@@ -1,6 +1,5 @@
 // quadrell show, run as a user would, over the sample descriptions and their stores.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
