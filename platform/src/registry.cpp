@@ -189,15 +189,12 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD /*reserved*/, DWORD type, cons
   int64_t id = 0;
   if (LONG err = ResolveKey(txn, key, &id)) return err;
   // An existing value keeps its place in the enumeration and the spelling of its name.
-  Stmt st(txn,
-          "INSERT INTO reg_values(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-          " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
-  st.Bind(1, id)
-      .Bind(2, FoldBlob(n))
-      .Bind(3, WideBlob(n))
-      .Bind(4, type)
-      .Bind(5, std::string_view(reinterpret_cast<const char*>(data), data ? cb : 0));
-  if (!st.Done() || !txn.Commit()) return ERROR_CANTWRITE;
+  if (!PutNamedValue(txn,
+                     "INSERT INTO reg_values(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data",
+                     id, n, type, data, cb) ||
+      !txn.Commit())
+    return ERROR_CANTWRITE;
   return ERROR_SUCCESS;
 }
 

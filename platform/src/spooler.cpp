@@ -598,15 +598,12 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
   if (DWORD err = ResolvePrinter(txn, printer, &id)) return err;
   if (!name || (!data && size)) return ERROR_INVALID_PARAMETER;
   std::u16string_view n = View(name);
-  Stmt st(txn,
-          "INSERT INTO printer_data(printer, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-          " ON CONFLICT(printer, fold) DO UPDATE SET type=excluded.type, data=excluded.data");
-  st.Bind(1, id)
-      .Bind(2, FoldBlob(n))
-      .Bind(3, WideBlob(n))
-      .Bind(4, type)
-      .Bind(5, std::string_view(reinterpret_cast<const char*>(data), data ? size : 0));
-  if (!st.Done() || !txn.Commit()) return ERROR_CANTWRITE;
+  if (!PutNamedValue(txn,
+                     "INSERT INTO printer_data(printer, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(printer, fold) DO UPDATE SET type=excluded.type, data=excluded.data",
+                     id, n, type, data, size) ||
+      !txn.Commit())
+    return ERROR_CANTWRITE;
   ++g_dataWrites;
   return ERROR_SUCCESS;
 }

@@ -213,6 +213,17 @@ std::string FoldBlob(std::u16string_view s) {
   return out;
 }
 
+bool PutNamedValue(const Txn& txn, const char* upsertSql, int64_t owner, std::u16string_view name, DWORD type,
+                   const void* data, DWORD size) {
+  Stmt st(txn, upsertSql);
+  st.Bind(1, owner)
+      .Bind(2, FoldBlob(name))
+      .Bind(3, WideBlob(name))
+      .Bind(4, type)
+      .Bind(5, std::string_view(static_cast<const char*>(data), data ? size : 0));
+  return st.Done();
+}
+
 }  // namespace plat::store
 
 namespace plat::internal {

@@ -73,6 +73,11 @@ std::u16string BlobWide(std::string_view blob);
 // bytes compare in code-unit order.
 std::string FoldBlob(std::u16string_view s);
 
+// Runs an upsert of a named, typed value (printer data and registry values share this
+// shape): ?1 owner, ?2 folded name, ?3 name, ?4 type, ?5 bytes. False when it failed.
+bool PutNamedValue(const Txn& txn, const char* upsertSql, int64_t owner, std::u16string_view name, DWORD type,
+                   const void* data, DWORD size);
+
 // A terminated wide string as a view (empty for null).
 inline std::u16string_view View(const WCHAR* s) {
   return s ? std::u16string_view(s, wcslen16(s)) : std::u16string_view();
