@@ -2,7 +2,7 @@
 // configuration from a parse record, and fills the header.
 #include <settings/formsdb.h>
 #include <settings/pdd.h>
-#include <settings/pddparse.h>
+#include <settings/pdd_keywords.h>
 
 #include <cstddef>
 #include <cstring>

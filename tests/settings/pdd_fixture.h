@@ -4,8 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <settings/pdd.h>
-#include <settings/pddparse.h>
-#include <settings/pddread.h>
+#include <settings/pdd_keywords.h>
+#include <settings/pdd_reader.h>
 
 #include <cstring>
 #include <memory>

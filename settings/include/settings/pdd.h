@@ -1,7 +1,7 @@
 // The printer description compiler's entry point and the configuration builder.
 #pragma once
 #include <settings/cfg.h>
-#include <settings/pddread.h>
+#include <settings/pdd_reader.h>
 
 // Parses the description file at path and compiles it into the locked configuration
 // cfg (whose handle is hCfg). TRUE when the description was parsed and compiled.

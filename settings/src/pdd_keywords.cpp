@@ -1,5 +1,5 @@
 // The keyword handlers of a printer description and their dispatch table.
-#include <settings/pddparse.h>
+#include <settings/pdd_keywords.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
-#include "gdi_internal.h"
-#include "user_internal.h"
+#include "gdi/gdi_internal.h"
+#include "user/user_internal.h"
 
 using plat::gdi::DrawOp;
 using plat::gdi::Op;

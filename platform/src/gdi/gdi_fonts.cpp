@@ -14,7 +14,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "gdi_internal.h"
+#include "gdi/gdi_internal.h"
 
 namespace plat::internal::gdi {
 namespace {

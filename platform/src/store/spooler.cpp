@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "internal.h"
-#include "store.h"
+#include "base/internal.h"
+#include "store/store.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file_internal.h"
+#include "files/file_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Option lists, text helpers and numbers of the description reader.
 #include <settings/drvlib.h>
-#include <settings/pddread.h>
+#include <settings/pdd_reader.h>
 
 #include <charconv>
 #include <climits>

@@ -2,7 +2,7 @@
 // with the parent's colours, owner-draw requests).
 #include <plat/win32.h>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 namespace plat::internal::user {
 

@@ -1,14 +1,14 @@
 // The SQLite database under the root folder that holds printers, printer data, forms
 // and the registry. WAL journal with full sync: a committed call survives a crash, and
 // readers in other processes see one consistent state while a writer works.
-#include "store.h"
+#include "store/store.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <unordered_map>
 
-#include "internal.h"
+#include "base/internal.h"
 
 namespace plat::store {
 namespace {

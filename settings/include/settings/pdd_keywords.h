@@ -1,7 +1,7 @@
 // The keywords of a printer description: the dispatch table, the handlers' legal-value
 // tables and the custom threshold-matrix reader.
 #pragma once
-#include <settings/pddread.h>
+#include <settings/pdd_reader.h>
 
 // A keyword handler takes the rest of its line from the record's tokenizer and returns
 // 0 or the error code it reported.

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "internal.h"
+#include "base/internal.h"
 
 // The other modules' hooks may not be linked in yet; a missing one is skipped.
 namespace plat::internal {

@@ -14,8 +14,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "file_internal.h"
-#include "internal.h"
+#include "files/file_internal.h"
+#include "base/internal.h"
 
 #ifndef ERROR_NEGATIVE_SEEK
 #define ERROR_NEGATIVE_SEEK 131L

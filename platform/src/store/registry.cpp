@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "internal.h"
-#include "store.h"
+#include "base/internal.h"
+#include "store/store.h"
 
 namespace {
 

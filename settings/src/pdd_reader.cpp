@@ -1,7 +1,7 @@
 // The description reader: parse record, line reader, file parsing, errors, defaults
 // and the finishing passes over papers and page sizes.
-#include <settings/pddparse.h>
-#include <settings/pddread.h>
+#include <settings/pdd_keywords.h>
+#include <settings/pdd_reader.h>
 
 #include <algorithm>
 #include <cstdio>

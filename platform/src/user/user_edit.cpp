@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 using namespace plat::internal::user;
 

@@ -5,7 +5,7 @@
 #include <plat/strings.h>
 #include <plat/system.h>
 
-#include "internal.h"
+#include "base/internal.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -100,7 +100,7 @@ struct PddList {
   PddListEntry* head;
   PddListEntry* tail;
   DWORD count;
-  void* index;  // owned lookup table; see pddread2.cpp
+  void* index;  // owned lookup table; see pdd_values.cpp
 };
 
 // Called for every reported error with the message built for it.
@@ -170,7 +170,7 @@ struct PddData {
   PddTokenizer* tok;
   char* lineBuffer;
   DWORD depth;                 // 0 for the top-level file
-  void* openFiles;             // host paths of the files being read; see pddread.cpp
+  void* openFiles;             // host paths of the files being read; see pdd_reader.cpp
 };
 
 // The custom-paper value slots of PddData::custom.

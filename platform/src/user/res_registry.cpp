@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Custom threshold matrices of "CustomDriverDither": height, width, then width x height
 // values, decimal or "0x" hexadecimal, running over as many lines as they need.
-#include <settings/pddparse.h>
+#include <settings/pdd_keywords.h>
 
 #include <cstring>
 

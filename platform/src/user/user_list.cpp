@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 using namespace plat::internal::user;
 

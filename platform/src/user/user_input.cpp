@@ -3,7 +3,7 @@
 // see them as they would see real input.
 #include <plat/win32.h>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 using namespace plat::internal::user;
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "user_internal.h"
+#include "user/user_internal.h"
 
 using namespace plat::internal::user;
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "internal.h"
-#include "user_internal.h"
+#include "base/internal.h"
+#include "user/user_internal.h"
 
 namespace plat::internal::user {
 namespace {
