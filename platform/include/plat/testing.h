@@ -12,3 +12,8 @@ PLAT_API void PlatSetDriveType(char letter, UINT type, BOOL ready);
 // Simulates a full disk: WriteFile/_lwrite write nothing more once this many bytes
 // have been written from now on (-1 = no limit).
 PLAT_API void PlatSetDiskSpace(LONGLONG bytes);
+// Whether files renamed into place and the store are made durable (fsync of the file
+// and its folder, synchronous store commits). On unless a fuzz target turns it off:
+// nothing but throw-away roots may run without it.
+PLAT_API void PlatSetDurableWrites(BOOL durable);
+PLAT_API BOOL PlatDurableWrites();

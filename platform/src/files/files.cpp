@@ -709,6 +709,13 @@ void PlatSetDriveType(char letter, UINT type, BOOL ready) {
   if (idx != kDriveC && type >= DRIVE_REMOVABLE) mkdir(DriveFolder(idx).c_str(), 0777);
 }
 
+namespace {
+std::atomic<bool> g_durable{true};
+}
+
+void PlatSetDurableWrites(BOOL durable) { g_durable = durable != FALSE; }
+BOOL PlatDurableWrites() { return g_durable ? TRUE : FALSE; }
+
 void PlatSetDiskSpace(LONGLONG bytes) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_diskLeft = bytes < 0 ? -1 : bytes;
