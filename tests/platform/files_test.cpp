@@ -169,7 +169,7 @@ TEST(CreateFile, Dispositions) {
     if (c.exists) MakeFile(name.c_str(), "hello");
     SetLastError(12345);
     HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, 0, 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+    EXPECT_LAST_ERROR(c.error);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     PlatFileStat st{};
@@ -204,7 +204,7 @@ TEST(CreateFile, Refusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CreateFileA(c.name, c.access, 0, nullptr, c.disposition, 0, 0), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+    EXPECT_LAST_ERROR(c.error);
   }
   EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID_HANDLE_VALUE);
   // The read-only file still opens for reading.
@@ -233,7 +233,7 @@ TEST(FileHandle, ReadWriteSeekAndSize) {
 
   // A seek before the start fails and leaves the position alone.
   EXPECT_EQ(SetFilePointer(h, -6, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
-  EXPECT_EQ(GetLastError(), 131u);
+  EXPECT_LAST_ERROR(ERROR_NEGATIVE_SEEK);
   EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u);
   // 64-bit positions through the high part.
   LONG hi = 1;
@@ -257,7 +257,7 @@ TEST(FileHandle, ReadWriteSeekAndSize) {
   for (HANDLE bad : {h, HANDLE(0), INVALID_HANDLE_VALUE, HANDLE(0x1234)}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ReadFile(bad, buf, 1, &n, nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
     EXPECT_FALSE(WriteFile(bad, buf, 1, &n, nullptr));
     EXPECT_EQ(GetFileSize(bad, nullptr), INVALID_FILE_SIZE);
     EXPECT_FALSE(CloseHandle(bad));
@@ -270,11 +270,11 @@ TEST(FileHandle, AccessIsEnforcedAndDeleteOnClose) {
   char c = 0;
   DWORD n = 0;
   EXPECT_FALSE(ReadFile(w, &c, 1, &n, nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   CloseHandle(w);
   HANDLE r = CreateFileA("C:\\TEMP\\acc.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
   EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   EXPECT_FALSE(SetEndOfFile(r));
   CloseHandle(r);
 
@@ -283,7 +283,7 @@ TEST(FileHandle, AccessIsEnforcedAndDeleteOnClose) {
   EXPECT_NE(GetFileAttributesA("C:\\TEMP\\gone.tmp"), INVALID_FILE_ATTRIBUTES);
   CloseHandle(t);
   EXPECT_EQ(GetFileAttributesA("C:\\TEMP\\gone.tmp"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
 }
 
 TEST(DiskFull, WritesStopWhereTheSpaceEnds) {
@@ -302,7 +302,7 @@ TEST(DiskFull, WritesStopWhereTheSpaceEnds) {
     EXPECT_EQ(WriteFile(h, "0123456789", s.ask, &n, nullptr), s.ok);
     EXPECT_EQ(n, s.written);
     if (!s.ok) {
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+      EXPECT_LAST_ERROR(ERROR_DISK_FULL);
     }
   }
   CloseHandle(h);
@@ -314,7 +314,7 @@ TEST(DiskFull, WritesStopWhereTheSpaceEnds) {
   PlatSetDiskSpace(3);
   EXPECT_EQ(_lwrite(f, "ab", 2), 2u);
   EXPECT_EQ(_lwrite(f, "cd", 2), static_cast<UINT>(HFILE_ERROR));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_LAST_ERROR(ERROR_DISK_FULL);
   DWORD spc = 0, bps = 0, freeClusters = 9, total = 0;
   EXPECT_TRUE(GetDiskFreeSpaceA("C:\\", &spc, &bps, &freeClusters, &total));
   EXPECT_EQ(freeClusters, 0u);
@@ -403,7 +403,7 @@ TEST(Hfile, OpenFileLopenLcreat) {
   _lclose(ro);
   EXPECT_EQ(GetFileAttributesA("C:\\TEMP\\ro.fdb"), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(_lopen("C:\\TEMP\\ro.fdb", OF_WRITE), HFILE_ERROR);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
 }
 
 TEST(FileOps, DeleteMoveCopyAndFolders) {
@@ -411,7 +411,7 @@ TEST(FileOps, DeleteMoveCopyAndFolders) {
   MakeFile("C:\\TEMP\\b.txt", "B");
 
   EXPECT_FALSE(MoveFileExW(W("C:\\TEMP\\a.txt").c_str(), W("C:\\TEMP\\B.TXT").c_str(), 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_LAST_ERROR(ERROR_ALREADY_EXISTS);
   EXPECT_TRUE(MoveFileExW(W("C:\\TEMP\\a.txt").c_str(), W("C:\\TEMP\\B.TXT").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(ReadHostFile(Root() + "/temp/b.txt"), "A");
   EXPECT_FALSE(std::filesystem::exists(Root() + "/temp/a.txt"));
@@ -420,9 +420,9 @@ TEST(FileOps, DeleteMoveCopyAndFolders) {
   EXPECT_TRUE(MoveFileExW(W("C:\\TEMP\\bee.txt").c_str(), W("C:\\TEMP\\BEE.txt").c_str(), 0));
   EXPECT_TRUE(std::filesystem::exists(Root() + "/temp/BEE.txt"));
   EXPECT_FALSE(MoveFileExW(W("C:\\TEMP\\none").c_str(), W("C:\\TEMP\\x").c_str(), 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(MoveFileExW(W("C:\\TEMP\\BEE.txt").c_str(), W("C:\\NoDir\\x").c_str(), 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
 
   // CopyFile keeps the bytes and the modification time.
   std::string src = Root() + "/temp/BEE.txt";
@@ -434,12 +434,12 @@ TEST(FileOps, DeleteMoveCopyAndFolders) {
   EXPECT_EQ(st.size, 1u);
   EXPECT_EQ(st.mtime, 1000000000);
   EXPECT_FALSE(CopyFileW(W("C:\\TEMP\\bee.txt").c_str(), W("C:\\WINDOWS\\COPY.TXT").c_str(), TRUE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_LAST_ERROR(ERROR_FILE_EXISTS);
   MakeFile("C:\\TEMP\\c.txt", "CCC");
   EXPECT_TRUE(CopyFileW(W("C:\\TEMP\\c.txt").c_str(), W("C:\\WINDOWS\\COPY.TXT").c_str(), FALSE));
   EXPECT_EQ(ReadHostFile(Root() + "/windows/copy.txt"), "CCC");
   EXPECT_FALSE(CopyFileW(W("C:\\TEMP\\missing").c_str(), W("C:\\TEMP\\y").c_str(), FALSE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
 
   struct DeleteCase {
     const char* name;
@@ -463,12 +463,12 @@ TEST(FileOps, DeleteMoveCopyAndFolders) {
 
   EXPECT_TRUE(CreateDirectoryW(W("C:\\TEMP\\Sub").c_str(), nullptr));
   EXPECT_FALSE(CreateDirectoryW(W("C:\\temp\\sub").c_str(), nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_LAST_ERROR(ERROR_ALREADY_EXISTS);
   EXPECT_FALSE(CreateDirectoryW(W("C:\\TEMP\\a\\b").c_str(), nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesW(W("C:\\TEMP\\SUB").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetFileAttributesW(W("C:\\TEMP\\a\\b").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
 }
 
 TEST(TempFileName, CreatesUniqueFilesOrFormatsTheGivenNumber) {
@@ -491,7 +491,7 @@ TEST(TempFileName, CreatesUniqueFilesOrFormatsTheGivenNumber) {
   EXPECT_EQ(GetFileAttributesW(a), INVALID_FILE_ATTRIBUTES);  // a given number creates nothing
 
   EXPECT_EQ(GetTempFileNameW(W("C:\\NoDir").c_str(), W("t").c_str(), 0, a), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
   std::u16string longDir = W("C:\\") + std::u16string(MAX_PATH, u'd');
   EXPECT_EQ(GetTempFileNameW(longDir.c_str(), W("t").c_str(), 5, a), 0u);
 }
@@ -576,7 +576,7 @@ TEST(Stat, SizeAndModificationTime) {
   EXPECT_EQ(st.size, 5u);
   EXPECT_EQ(st.mtime, 1234567890);
   EXPECT_FALSE(PlatStatA("C:\\TEMP\\none.txt", &st));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(PlatStatA("C:\\TEMP\\st.txt", nullptr));
 }
 

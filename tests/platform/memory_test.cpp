@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include "support/testroot.h"
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -31,12 +33,12 @@ TEST(GlobalMemory, LocksNestAndTheLastUnlockReportsNoError) {
   EXPECT_TRUE(GlobalUnlock(h));
   SetLastError(12345);
   EXPECT_FALSE(GlobalUnlock(h));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+  EXPECT_LAST_ERROR(NO_ERROR);
   EXPECT_EQ(GlobalFlags(h), 0u);
 
   // One unlock too many is an error, not a wrap-around of the count.
   EXPECT_FALSE(GlobalUnlock(h));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
+  EXPECT_LAST_ERROR(ERROR_NOT_LOCKED);
   EXPECT_EQ(GlobalFlags(h), 0u);
   EXPECT_EQ(GlobalFree(h), 0u);
 }
@@ -69,7 +71,7 @@ TEST(GlobalMemory, BadAndFreedHandlesAreRefused) {
   for (HGLOBAL x : bad) {
     SCOPED_TRACE(x);
     EXPECT_EQ(GlobalFree(x), x);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
     EXPECT_EQ(GlobalLock(x), nullptr);
     EXPECT_FALSE(GlobalUnlock(x));
     EXPECT_EQ(GlobalSize(x), 0u);
@@ -147,7 +149,7 @@ TEST(GlobalMemory, OutstandingCountAndFaultInjection) {
   HGLOBAL a = GlobalAlloc(GHND, 8);
   HGLOBAL b = GlobalAlloc(GHND, 8);
   HGLOBAL c = GlobalAlloc(GHND, 8);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_LAST_ERROR(ERROR_NOT_ENOUGH_MEMORY);
   HGLOBAL d = GlobalAlloc(GHND, 8);  // the failure is one-shot
   EXPECT_NE(a, 0u);
   EXPECT_NE(b, 0u);

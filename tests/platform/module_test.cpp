@@ -78,7 +78,7 @@ TEST_F(Modules, SameFileSameHandleAndUnloadAtZero) {
   EXPECT_FALSE(PlatModuleLoaded(u"plug.dll"));
   EXPECT_EQ(GetModuleHandleW(u"plug.dll"), 0u);
   EXPECT_FALSE(FreeLibrary(a));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
   EXPECT_EQ(GetProcAddress(a, "Answer"), nullptr);
 
   // Loaded again, it gets a new handle: the old one does not come back to life.
@@ -112,7 +112,7 @@ TEST_F(Modules, ExportsByExactAndUndecoratedName) {
       EXPECT_EQ(p, GetProcAddress(m, c.same));
     } else {
       EXPECT_EQ(p, nullptr);
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+      EXPECT_LAST_ERROR(ERROR_PROC_NOT_FOUND);
     }
   }
   auto other = Proc<int (*)(int, int)>(m, "_Other@8");
@@ -120,14 +120,14 @@ TEST_F(Modules, ExportsByExactAndUndecoratedName) {
   EXPECT_EQ(other(4, 2), 42);
   EXPECT_EQ(GetProcAddress(m, reinterpret_cast<LPCSTR>(1)), nullptr);  // ordinals: none here
   EXPECT_EQ(GetProcAddress(0, "Answer"), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
   EXPECT_TRUE(FreeLibrary(m));
 }
 
 TEST_F(Modules, BareNamesUseLoadedModulesThenTheSystemDirectory) {
   // Not loaded and not in the system directory.
   EXPECT_EQ(LoadLibraryW(u"testmod.dll"), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_MOD_NOT_FOUND);
 
   std::string sys = CopyTo("windows/system32/TESTMOD.DLL");
   HMODULE m = LoadLibraryW(u"TestMod");  // ".dll" is implied
@@ -174,7 +174,7 @@ TEST_F(Modules, RefusedAttachUnloads) {
   std::string path = CopyTo("drv/refuse.dll");
   GlobalAddAtomW(u"testmod-refuse");
   EXPECT_EQ(LoadLibraryA(path.c_str()), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+  EXPECT_LAST_ERROR(ERROR_DLL_INIT_FAILED);
   EXPECT_FALSE(PlatModuleLoaded(u"refuse.dll"));
   EXPECT_FALSE(DlLoaded(path));
   GlobalDeleteAtom(GlobalFindAtomW(u"testmod-refuse"));
@@ -190,7 +190,7 @@ TEST_F(Modules, FileNameIntoShortBuffer) {
   WCHAR buf[8];
   SetLastError(0);
   EXPECT_EQ(GetModuleFileNameW(m, buf, 8), 8u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(plat::WideToUtf8(buf), full.substr(0, 7));
   EXPECT_EQ(GetModuleFileNameW(m, buf, 0), 0u);
   EXPECT_EQ(GetModuleFileNameW(0x7777, buf, 8), 0u);
@@ -265,7 +265,7 @@ TEST_F(VersionInfo, BufferAndBlockChecks) {
   ASSERT_GT(size, 0u);
   std::string block(size, '\0');
   EXPECT_FALSE(GetFileVersionInfoA("C:\\drv\\app.exe", 0, size - 1, block.data()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
   ASSERT_TRUE(GetFileVersionInfoA("C:\\drv\\app.exe", 0, size, block.data()));
 
   LPVOID p = nullptr;
@@ -273,11 +273,11 @@ TEST_F(VersionInfo, BufferAndBlockChecks) {
   EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\FileVersion", &p, &len));
   std::string garbage(size, 'x');
   EXPECT_FALSE(VerQueryValueA(garbage.data(), "\\", &p, &len));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_LAST_ERROR(ERROR_INVALID_DATA);
 
   // No such file at all.
   EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\drv\\none.exe", nullptr), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

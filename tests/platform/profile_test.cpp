@@ -198,7 +198,7 @@ TEST_F(Profile, WritesCreateFileAndSectionAsAnsiWithCrLf) {
   EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", "C:\\TEMP\\elsewhere.ini"));
   EXPECT_EQ(ReadHostFile(Host("/temp/elsewhere.ini")), "[S]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", "C:\\NoDir\\x.ini"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
   // Nothing but the profiles is left in the folders (the temporary files are renamed).
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(Host("/windows"))) files += e.is_regular_file();
@@ -249,14 +249,14 @@ TEST_F(Profile, RefusesTextsThatWouldBreakTheFile) {
   std::string before = ReadHostFile(Host("/windows/Sample.INI"));
   for (const Case& c : cases) {
     EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, u"Sample.INI"));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
   }
   EXPECT_EQ(ReadHostFile(Host("/windows/Sample.INI")), before);
 
   // A read-only profile is not replaced.
   ASSERT_EQ(chmod(Host("/windows/Sample.INI").c_str(), 0444), 0);
   EXPECT_FALSE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   EXPECT_EQ(ReadHostFile(Host("/windows/Sample.INI")), before);
 }
 

@@ -39,7 +39,7 @@ class SpoolerTest : public testing::Test {
   std::vector<BYTE> Info(DWORD level) {
     DWORD needed = 0;
     EXPECT_FALSE(GetPrinterW(h_, level, nullptr, 0, &needed));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
     std::vector<BYTE> buf(needed);
     EXPECT_TRUE(GetPrinterW(h_, level, buf.data(), needed, &needed));
     return buf;
@@ -48,7 +48,7 @@ class SpoolerTest : public testing::Test {
   std::vector<FORM_INFO_1W> Forms(std::vector<BYTE>* storage) {
     DWORD needed = 0, returned = 7;
     EXPECT_FALSE(EnumFormsW(h_, 1, nullptr, 0, &needed, &returned));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(returned, 0u);
     storage->assign(needed, 0);
     EXPECT_TRUE(EnumFormsW(h_, 1, storage->data(), needed, &needed, &returned));
@@ -67,21 +67,21 @@ TEST_F(SpoolerTest, OpenAndCloseHandles) {
   HANDLE h = 0xdead;
   EXPECT_FALSE(OpenPrinterW(missing.data(), &h, nullptr));
   EXPECT_EQ(h, 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PRINTER_NAME);
 
   ASSERT_TRUE(OpenPrinterW(upper.data(), &h, nullptr));
   EXPECT_NE(h, h_);
   EXPECT_EQ(PlatPrinterHandlesOutstanding(), 2u);
   EXPECT_TRUE(ClosePrinter(h));
   EXPECT_FALSE(ClosePrinter(h));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
   EXPECT_FALSE(ClosePrinter(0));
   EXPECT_EQ(PlatPrinterHandlesOutstanding(), 1u);
 
   // A closed handle is refused everywhere, not only by ClosePrinter.
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
   std::u16string value = u"X";
   EXPECT_EQ(GetPrinterDataW(h, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -131,7 +131,7 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndSizes) {
       EXPECT_EQ(GetLastError(), c.error);
       continue;
     }
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
     ASSERT_GE(needed, c.fixed);
     // A size-0 ask with a dummy address must not touch it.
     DWORD again = 0;
@@ -139,7 +139,7 @@ TEST_F(SpoolerTest, GetPrinterLevelsAndSizes) {
     EXPECT_EQ(again, needed);
     std::vector<BYTE> buf(needed + 16, 0xCC);
     EXPECT_FALSE(GetPrinterW(h_, c.level, buf.data(), needed - 1, &again));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(buf[0], 0xCC);
     EXPECT_TRUE(GetPrinterW(h_, c.level, buf.data(), needed, &again));
     for (size_t i = needed; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xCC) << "wrote past the size it asked for";
@@ -207,13 +207,13 @@ TEST_F(SpoolerTest, DefaultDevmodeRoundTripsThroughLevel2) {
 
   // Refused: other levels, commands and devmodes whose size cannot be right.
   EXPECT_FALSE(SetPrinterW(h_, 5, reinterpret_cast<LPBYTE>(&change), 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_LAST_ERROR(ERROR_INVALID_LEVEL);
   EXPECT_FALSE(SetPrinterW(h_, 2, nullptr, 0));
   for (WORD size : {WORD{0}, WORD{20}, WORD{sizeof(DEVMODEW) + 2}}) {
     d->dmSize = size;
     change.pDevMode = d;
     EXPECT_FALSE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0)) << size;
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(SpoolerTest, PrinterDataBelongsToItsPrinter) {
   ASSERT_TRUE(PlatDeletePrinter(u"LASER TWO"));
   EXPECT_EQ(GetPrinterDataW(h2, value.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(PlatDeletePrinter(u"Laser Two"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PRINTER_NAME);
   EXPECT_TRUE(ClosePrinter(h2));
   ASSERT_TRUE(Install(u"Laser Two"));
   ASSERT_TRUE(OpenPrinterW(two.data(), &h2, nullptr));
@@ -326,12 +326,12 @@ TEST_F(SpoolerTest, PrinterDataBelongsToItsPrinter) {
 TEST_F(SpoolerTest, DriverInfoAndDirectory) {
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 1, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_LAST_ERROR(ERROR_INVALID_LEVEL);
   std::u16string win95 = u"Windows 4.0";
   EXPECT_FALSE(GetPrinterDriverW(h_, win95.data(), 2, nullptr, 0, &needed));
 
   EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 2, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
   std::vector<BYTE> buf(needed);
   EXPECT_FALSE(GetPrinterDriverW(h_, nullptr, 2, buf.data(), needed - 1, &needed));
   std::u16string env = u"Windows NT x86";
@@ -346,7 +346,7 @@ TEST_F(SpoolerTest, DriverInfoAndDirectory) {
 
   const std::u16string dir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86";
   EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(needed, (dir.size() + 1) * 2);
   std::vector<WCHAR> wdir(needed / 2);
   EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(wdir.data()), needed - 1, &needed));
@@ -360,7 +360,7 @@ TEST_F(SpoolerTest, DriverInfoAndDirectory) {
   ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(adir.data()), needed, &needed));
   EXPECT_EQ(std::string(adir.c_str()), plat::WideToUtf8(dir));
   EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 2, reinterpret_cast<LPBYTE>(adir.data()), needed, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_LAST_ERROR(ERROR_INVALID_LEVEL);
 }
 
 TEST_F(SpoolerTest, BuiltinFormsInPaperIdOrder) {
@@ -445,11 +445,11 @@ TEST_F(SpoolerTest, AddedFormsFollowInOrderAndNamesAreUnique) {
   std::u16string value = u"Value";
   EXPECT_EQ(GetPrinterDataW(server, value.data(), &type, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_FALSE(GetPrinterW(server, 2, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_LAST_ERROR(ERROR_INVALID_HANDLE);
   EXPECT_TRUE(ClosePrinter(server));
 
   EXPECT_FALSE(EnumFormsW(h_, 2, nullptr, 0, &needed, &returned));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_LAST_ERROR(ERROR_INVALID_LEVEL);
   EXPECT_FALSE(EnumFormsW(h_, 1, storage.data(), static_cast<DWORD>(storage.size() - 1), &needed, &returned));
   EXPECT_EQ(returned, 0u);
   EXPECT_EQ(needed, storage.size());
@@ -467,7 +467,7 @@ TEST_F(SpoolerTest, WritePrinterAppendsToThePort) {
   EXPECT_TRUE(ClosePrinter(other));
   EXPECT_EQ(testsupport::ReadHostFile(port_), "\x1b" "Epage");
   EXPECT_FALSE(WritePrinter(h_, nullptr, 3, &written));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
 
   // A drive path names a file under the root; a missing folder fails the write.
   std::u16string drive = u"C:\\port2.prn", nowhere = u"C:\\no\\such\\folder\\port.prn";

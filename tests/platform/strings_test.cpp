@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include "support/testroot.h"
+
 #include <cstring>
 #include <string>
 
@@ -98,9 +100,9 @@ TEST(CodePages, SizeQueriesAndShortBuffers) {
   }
   SetLastError(0);
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, nullptr, -1, nullptr, 0, nullptr, nullptr), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
   EXPECT_EQ(MultiByteToWideChar(932, 0, "a", 1, nullptr, 0), 0);  // no such code page here
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
 }
 
 TEST(Utf8, SurrogatesAndInvalidSequences) {
@@ -114,14 +116,14 @@ TEST(Utf8, SurrogatesAndInvalidSequences) {
   EXPECT_EQ(std::u16string(back, 3), std::u16string(pair, 3));
   // Both units of a pair must fit.
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, out, 5, back, 2), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
 
   // A lone surrogate becomes U+FFFD, or fails when asked to.
   const WCHAR lone[] = {u'a', 0xD800, u'b'};
   ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, 3, out, sizeof out, nullptr, nullptr), 5);
   EXPECT_EQ(std::string(out, 5), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, 3, out, sizeof out, nullptr, nullptr), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_LAST_ERROR(ERROR_NO_UNICODE_TRANSLATION);
 
   struct Case {
     const char* bytes;
@@ -149,7 +151,7 @@ TEST(Utf8, SurrogatesAndInvalidSequences) {
   // UTF-8 takes no default character.
   BOOL used;
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, out, 8, nullptr, &used), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
   EXPECT_EQ(plat::WideToUtf8(plat::Utf8ToWide("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include "support/testroot.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +72,7 @@ TEST_F(Version, WrongStructureSizeAndFailureRequest) {
   for (DWORD size : {0u, 147u, 156u, 276u}) {
     v.dwOSVersionInfoSize = size;
     EXPECT_FALSE(GetVersionExA(&v)) << size;
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
   }
   EXPECT_FALSE(GetVersionExA(nullptr));
 
@@ -106,14 +108,14 @@ TEST(LastError, IsPerThreadAndSharedWithTheEngineCall) {
   SetLastError(5);
   EXPECT_EQ(GetLastError(), 5u);
   EngSetLastError(ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
   DWORD seen = 99;
   std::thread([&] {
     seen = GetLastError();
     SetLastError(7);
   }).join();
   EXPECT_EQ(seen, 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
 }
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
@@ -157,7 +159,7 @@ TEST(Atoms, CaseInsensitiveAndReferenceCounted) {
   EXPECT_EQ(GlobalFindAtomW(u"QuadrellFax"), a);  // one reference left
   EXPECT_EQ(GlobalDeleteAtom(a), 0);
   EXPECT_EQ(GlobalFindAtomW(u"QuadrellFax"), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GlobalDeleteAtom(a), a);  // gone: the failure returns the atom
 
   // Integer atoms stand for themselves.

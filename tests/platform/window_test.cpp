@@ -47,12 +47,12 @@ TEST_F(WindowTest, ClassRegistrationIsCheckedAndNamesIgnoreCase) {
   wc.lpfnWndProc = RecordingProc;
   wc.lpszClassName = u"TESTWND";
   EXPECT_EQ(RegisterClassW(&wc), 0);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  EXPECT_LAST_ERROR(ERROR_CLASS_ALREADY_EXISTS);
   EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, 0, 0, 0, nullptr), 0u);
   HWND h = Top();
   ASSERT_TRUE(IsWindow(h));
   EXPECT_FALSE(UnregisterClassW(u"testwnd", 0));  // a window of it still exists
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_HAS_WINDOWS);
+  EXPECT_LAST_ERROR(ERROR_CLASS_HAS_WINDOWS);
 }
 
 TEST_F(WindowTest, ExtraBytesAndWindowDataAreBoundsChecked) {
@@ -63,14 +63,14 @@ TEST_F(WindowTest, ExtraBytesAndWindowDataAreBoundsChecked) {
   EXPECT_EQ(GetWindowLongW(h, 8), 0);
   SetLastError(0);
   EXPECT_EQ(GetWindowLongW(h, 9), 0);  // 9..12 runs past the 12 bytes
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_INDEX);
+  EXPECT_LAST_ERROR(ERROR_INVALID_INDEX);
   EXPECT_EQ(SetWindowLongW(h, 12, 1), 0);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_INDEX);
+  EXPECT_LAST_ERROR(ERROR_INVALID_INDEX);
   SetWindowLongPtrW(h, GWLP_USERDATA, (LONG_PTR)&g_seen);
   EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), (LONG_PTR)&g_seen);
   // The 32-bit call cannot carry a procedure pointer and says so.
   EXPECT_EQ(GetWindowLongW(h, GWL_WNDPROC), 0);
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_INDEX);
+  EXPECT_LAST_ERROR(ERROR_INVALID_INDEX);
   EXPECT_EQ(GetWindowLongPtrW(h, GWLP_WNDPROC), (LONG_PTR)RecordingProc);
 }
 

@@ -20,6 +20,11 @@ struct ProgramResult {
   std::string out, err;
 };
 ProgramResult RunQuadrell(const std::string& args);
+// The thread's last error against a Windows error code (the codes are LONG, the last
+// error a DWORD), without a cast at every comparison.
+#define EXPECT_LAST_ERROR(code) EXPECT_EQ(GetLastError(), static_cast<DWORD>(code))
+#define ASSERT_LAST_ERROR(code) ASSERT_EQ(GetLastError(), static_cast<DWORD>(code))
+
 // UTF-8 to a wide string.
 inline std::u16string W(const char* s) { return plat::Utf8ToWide(s); }
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 // 96 dpi.
 #pragma once
 #include "types.h"
+#include "errors.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,6 @@ typedef DWORD COLORREF;
 #define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
 #define CLR_INVALID 0xFFFFFFFFu
-#ifndef ERROR_BUSY
-#define ERROR_BUSY 170L
-#endif
 
 #define LF_FACESIZE 32
 typedef struct tagLOGFONTW {

@@ -2,10 +2,18 @@
 // as the printer data. Names are case-insensitive and keep their case.
 #pragma once
 #include "types.h"
-#include "spooler.h"  // REG_* value types
 #include "files.h"    // SECURITY_ATTRIBUTES
 
 typedef DWORD REGSAM;
+
+// Value types, shared by registry values and printer data.
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define REG_MULTI_SZ 7
+
 #define HKEY_CLASSES_ROOT ((HKEY)0x80000000u)
 #define HKEY_CURRENT_USER ((HKEY)0x80000001u)
 #define HKEY_LOCAL_MACHINE ((HKEY)0x80000002u)

@@ -3,18 +3,12 @@
 #pragma once
 #include "types.h"
 #include "devmode.h"
+#include "registry.h"  // REG_* value types of printer data
 
 #define PRINTER_ACCESS_ADMINISTER 0x00000004
 #define PRINTER_ACCESS_USE 0x00000008
 #define PRINTER_ALL_ACCESS 0x000F000C
 #define SERVER_ALL_ACCESS 0x000F0003
-
-#define REG_NONE 0
-#define REG_SZ 1
-#define REG_EXPAND_SZ 2
-#define REG_BINARY 3
-#define REG_DWORD 4
-#define REG_MULTI_SZ 7
 
 #define PRINTER_ATTRIBUTE_LOCAL 0x00000040
 #define PRINTER_ATTRIBUTE_DEFAULT 0x00000004

@@ -18,7 +18,6 @@
 #include "base/internal.h"
 
 #ifndef ERROR_NEGATIVE_SEEK
-#define ERROR_NEGATIVE_SEEK 131L
 #endif
 
 using plat::fileint::ErrnoToWin32;
