@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "files/file_internal.h"
+#include "base/handles.h"
 #include "base/internal.h"
 
 #ifndef ERROR_NEGATIVE_SEEK
@@ -30,9 +31,6 @@ namespace {
 
 // File handles live in their own range so that a handle of another kind passed to
 // CloseHandle or ReadFile is refused rather than mistaken for a file.
-constexpr HANDLE kFirstFileHandle = 0x46000004u;
-constexpr HANDLE kLastFileHandle = 0x46FFFFFCu;
-constexpr HANDLE kHandleStep = 4;
 
 // Drive answers: C: is fixed and ready, every other letter has no root folder.
 constexpr int kDriveC = 2;
@@ -60,21 +58,16 @@ struct DriveSetting {
 
 std::mutex g_mutex;
 std::unordered_map<HANDLE, std::shared_ptr<FileObj>> g_files;
-HANDLE g_nextHandle = kFirstFileHandle;
+plat::internal::HandleRange g_fileHandles{plat::internal::kFileHandles};
 DriveSetting g_drives[26];
 LONGLONG g_diskLeft = -1;  // bytes that still fit on the simulated disk; -1 no limit
 std::atomic<unsigned> g_tempCounter{0};
 
 HANDLE AddFile(std::shared_ptr<FileObj> f) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  for (;;) {
-    HANDLE h = g_nextHandle;
-    g_nextHandle = h >= kLastFileHandle ? kFirstFileHandle : h + kHandleStep;
-    if (!g_files.count(h)) {
-      g_files.emplace(h, std::move(f));
-      return h;
-    }
-  }
+  HANDLE h = g_fileHandles.Next([](HANDLE v) { return g_files.count(v) != 0; });
+  if (h) g_files.emplace(h, std::move(f));
+  return h;
 }
 
 std::shared_ptr<FileObj> FindFile(HANDLE h) {
@@ -166,6 +159,10 @@ HANDLE OpenCore(const std::string& name, DWORD access, DWORD disposition, DWORD 
   f->canWrite = wr;
   f->deleteOnClose = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
   HANDLE h = AddFile(std::move(f));
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
   bool reopened = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
   SetLastError(reopened ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/handles.h"
 #include "gdi/gdi_internal.h"
 #include "user/user_internal.h"
 
@@ -19,10 +20,6 @@ namespace {
 
 constexpr HGDIOBJ kStockBase = 0x003F0000;
 constexpr HGDIOBJ kSysBrushBase = 0x003E0000;
-constexpr HGDIOBJ kFirstObject = 0x00400000;
-constexpr HGDIOBJ kObjectEnd = 0x00500000;
-constexpr HDC kFirstDc = 0x00500000;
-constexpr HDC kDcEnd = 0x00600000;
 constexpr int kStockCount = 18;
 constexpr size_t kMaxRecord = 200000;  // oldest half dropped beyond this
 constexpr int kSysColors = 25;
@@ -74,8 +71,8 @@ struct Gdi {
   std::map<HDC, Dc> dcs;
   std::map<HWND, std::vector<DrawOp>> windows;
   std::vector<DrawOp> sink;  // the screen and bitmap-less memory DCs
-  HGDIOBJ nextObject = kFirstObject;
-  HDC nextDc = kFirstDc;
+  plat::internal::HandleRange objectHandles{plat::internal::kGdiObjectHandles};
+  plat::internal::HandleRange dcHandles{plat::internal::kDcHandles};
   bool stockMade = false;
 };
 
@@ -145,15 +142,10 @@ void MakeStock(Gdi& g) {
   }
 }
 
-// The next free handle of a range; the range wraps, skipping handles still in use.
+// The next free handle of a range, 0 when all are in use.
 template <class Map>
-HANDLE NextHandle(HANDLE& next, HANDLE first, HANDLE end, const Map& used) {
-  for (HANDLE tries = 0; tries < end - first; ++tries) {
-    if (next < first || next >= end) next = first;
-    HANDLE h = next++;
-    if (!used.count(h)) return h;
-  }
-  return 0;
+HANDLE NextHandle(plat::internal::HandleRange& range, const Map& used) {
+  return range.Next([&](HANDLE v) { return used.count(v) != 0; });
 }
 
 Gdi& G() {
@@ -185,7 +177,7 @@ DcState DefaultState() {
 }
 
 HDC NewDc(Gdi& g, HWND hwnd, bool memory) {
-  HDC h = NextHandle(g.nextDc, kFirstDc, kDcEnd, g.dcs);
+  HDC h = NextHandle(g.dcHandles, g.dcs);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -440,7 +432,7 @@ PLAT_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   o.type = OBJ_BITMAP;
   o.bitmap.cx = std::max(cx, 1);
   o.bitmap.cy = std::max(cy, 1);
-  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  HGDIOBJ h = NextHandle(g.objectHandles, g.objects);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -502,7 +494,7 @@ PLAT_API HFONT CreateFontIndirectW(const LOGFONTW* lf) {
   o.type = OBJ_FONT;
   o.font = *lf;
   o.font.lfFaceName[LF_FACESIZE - 1] = 0;  // a full face field is cut, never read past
-  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  HGDIOBJ h = NextHandle(g.objectHandles, g.objects);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -542,7 +534,7 @@ PLAT_API HPEN CreatePen(int style, int width, COLORREF color) {
   Object o;
   o.type = OBJ_PEN;
   o.pen = LOGPEN{(UINT)style, POINT{std::max(width, 0), 0}, color};
-  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  HGDIOBJ h = NextHandle(g.objectHandles, g.objects);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -557,7 +549,7 @@ PLAT_API HBRUSH CreateSolidBrush(COLORREF color) {
   Object o;
   o.type = OBJ_BRUSH;
   o.brush = LOGBRUSH{BS_SOLID, color & 0xFFFFFF, 0};
-  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  HGDIOBJ h = NextHandle(g.objectHandles, g.objects);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -1010,7 +1002,7 @@ PLAT_API HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   Object o;
   o.type = OBJ_REGION;
   o.region = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-  HGDIOBJ h = NextHandle(g.nextObject, kFirstObject, kObjectEnd, g.objects);
+  HGDIOBJ h = NextHandle(g.objectHandles, g.objects);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;

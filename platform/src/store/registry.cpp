@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/handles.h"
 #include "base/internal.h"
 #include "store/store.h"
 
@@ -23,19 +24,14 @@ constexpr int64_t kCurrentUserRoot = 1;  // fixed ids of the hive roots in the s
 constexpr int64_t kLocalMachineRoot = 2;
 
 // Key handles live in their own range, away from the predefined 0x8000000x keys.
-constexpr HKEY kFirstHandle = 0x20000000u;
-constexpr HKEY kLastHandle = 0x2FFFFFFCu;
 
 // Guarded by the store lock.
 std::unordered_map<HKEY, int64_t> g_keys;
-HKEY g_nextHandle = kFirstHandle;
+plat::internal::HandleRange g_keyHandles{plat::internal::kRegistryKeyHandles};
 
+// 0 when every key handle is in use.
 HKEY NewHandle() {
-  for (;;) {
-    HKEY h = g_nextHandle;
-    g_nextHandle = g_nextHandle >= kLastHandle ? kFirstHandle : g_nextHandle + 4;
-    if (!g_keys.count(h)) return h;
-  }
+  return g_keyHandles.Next([](HKEY v) { return g_keys.count(v) != 0; });
 }
 
 // The store id of the key a handle names: ERROR_INVALID_HANDLE for a handle that is
@@ -84,7 +80,7 @@ int64_t FindChild(const Txn& txn, int64_t parent, std::u16string_view name) {
 
 HKEY OpenHandle(int64_t id) {
   HKEY h = NewHandle();
-  g_keys[h] = id;
+  if (h) g_keys[h] = id;
   return h;
 }
 
@@ -133,7 +129,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM /*sam*/, 
     if (!id) return ERROR_FILE_NOT_FOUND;
   }
   *result = OpenHandle(id);
-  return ERROR_SUCCESS;
+  return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*cls*/, DWORD /*options*/,
@@ -159,6 +155,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*cls*
   }
   if (!txn.Commit()) return ERROR_CANTWRITE;
   *result = OpenHandle(id);
+  if (!*result) return ERROR_NOT_ENOUGH_MEMORY;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }

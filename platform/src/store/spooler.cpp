@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/handles.h"
 #include "base/internal.h"
 #include "store/store.h"
 
@@ -35,8 +36,6 @@ constexpr DWORD kRetryTimeout = 45000;
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
 // Printer handles live in their own range so a handle of another kind never passes.
-constexpr HANDLE kFirstHandle = 0x10000000u;
-constexpr HANDLE kLastHandle = 0x1FFFFFFCu;
 
 // The id of a handle on the local print server rather than on a printer.
 constexpr int64_t kServer = 0;
@@ -48,7 +47,7 @@ struct OpenedPrinter {
 
 // Guarded by the store lock.
 std::unordered_map<HANDLE, OpenedPrinter> g_printers;
-HANDLE g_nextHandle = kFirstHandle;
+plat::internal::HandleRange g_printerHandles{plat::internal::kPrinterHandles};
 
 std::atomic<DWORD> g_dataWrites{0};
 
@@ -57,12 +56,9 @@ BOOL Fail(DWORD err) {
   return FALSE;
 }
 
+// 0 when every printer handle is in use.
 HANDLE NewHandle() {
-  for (;;) {
-    HANDLE h = g_nextHandle;
-    g_nextHandle = g_nextHandle >= kLastHandle ? kFirstHandle : g_nextHandle + 4;
-    if (!g_printers.count(h)) return h;
-  }
+  return g_printerHandles.Next([](HANDLE v) { return g_printers.count(v) != 0; });
 }
 
 OpenedPrinter* Opened(HANDLE h) {
@@ -437,6 +433,7 @@ BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW /*defaults*
     if (!id) return Fail(ERROR_INVALID_PRINTER_NAME);
   }
   HANDLE h = NewHandle();
+  if (!h) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   g_printers[h] = OpenedPrinter{id, -1};
   *printer = h;
   return TRUE;

@@ -8,11 +8,11 @@
 #include <map>
 #include <mutex>
 
+#include "base/handles.h"
 #include "user/user_internal.h"
 
 namespace {
 
-constexpr HICON kFirstIcon = 0x00600000;
 constexpr UINT kMaxDialogItems = 1024;
 constexpr UINT kMaxMenuItems = 4096;
 
@@ -40,7 +40,7 @@ struct Resources {
   std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<StoredDialog>> dialogs;
   std::map<std::pair<HINSTANCE, UINT>, HICON> iconByKey;
   std::map<HICON, Icon> icons;
-  HICON next = kFirstIcon;
+  plat::internal::HandleRange handles{plat::internal::kIconHandles};
 };
 
 Resources& Res() {
@@ -81,7 +81,8 @@ HICON AddIcon(HINSTANCE instance, UINT id, int cx, int cy) {
     r.icons[it->second].size = SIZE{cx, cy};
     return it->second;
   }
-  HICON h = r.next++;
+  HICON h = r.handles.Next([&](HICON v) { return r.icons.count(v) != 0; });
+  if (!h) return 0;
   r.icons[h] = Icon{instance, id, SIZE{cx, cy}};
   r.iconByKey[key] = h;
   return h;

@@ -4,13 +4,13 @@
 
 #include <map>
 
+#include "base/handles.h"
 #include "user/user_internal.h"
 
 using namespace plat::internal::user;
 
 namespace {
 
-constexpr HMENU kFirstMenu = 0x00800000;
 constexpr int kMaxItems = 4096;
 
 struct Item {
@@ -27,7 +27,7 @@ struct Menu {
 struct Menus {
   std::recursive_mutex lock;
   std::map<HMENU, Menu> menus;
-  HMENU next = kFirstMenu;
+  plat::internal::HandleRange handles{plat::internal::kMenuHandles};
   plat::ui::MessageBoxHook boxHook;
   std::vector<plat::ui::MessageBoxCall> boxes;
   plat::ui::PopupMenuHook menuHook;
@@ -52,7 +52,11 @@ Menu* Find(HMENU h) {
 HMENU NewMenu() {
   auto& m = M();
   std::lock_guard g(m.lock);
-  HMENU h = m.next++;
+  HMENU h = m.handles.Next([&](HMENU v) { return m.menus.count(v) != 0; });
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   m.menus[h] = Menu{};
   return h;
 }

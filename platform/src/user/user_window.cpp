@@ -7,14 +7,13 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/handles.h"
 #include "base/internal.h"
 #include "user/user_internal.h"
 
 namespace plat::internal::user {
 namespace {
 
-constexpr HWND kFirstWindow = 0x00100000;  // window handles live apart from others
-constexpr HWND kWindowEnd = 0x00400000;
 constexpr HWND kDesktop = 0x000FFFF0;
 constexpr int kCaptionHeight = 18;
 
@@ -23,7 +22,7 @@ struct Registry {
   std::unordered_map<HWND, WindowPtr> windows;
   std::vector<HWND> order;  // creation order
   std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // upper-cased names
-  HWND next = kFirstWindow;
+  plat::internal::HandleRange handles{plat::internal::kWindowHandles};
   ATOM nextAtom = 0xC000;
   HWND focus = 0;
   HWND active = 0;
@@ -377,12 +376,7 @@ PLAT_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowNa
   auto& r = Reg();
   {
     std::lock_guard g(r.lock);
-    // The range wraps, skipping handles still in use.
-    for (HWND tries = 0; tries < kWindowEnd - kFirstWindow && !w->hwnd; ++tries) {
-      if (r.next < kFirstWindow || r.next >= kWindowEnd) r.next = kFirstWindow;
-      HWND h = r.next++;
-      if (!r.windows.count(h)) w->hwnd = h;
-    }
+    w->hwnd = r.handles.Next([&](HWND v) { return r.windows.count(v) != 0; });
     if (!w->hwnd) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
