@@ -5,6 +5,7 @@
 // section in section order. Readers trust nothing in it: the version, every
 // descriptor and the sum of the totals are checked before a byte of a section is read.
 #include <settings/cfg_store.h>
+#include <settings/wpath.h>
 #include <settings/drvlib.h>
 #include <settings/pdd.h>
 #include <settings/prndata.h>
@@ -227,10 +228,7 @@ BOOL GetCfgFileName(HANDLE printer, const DEVMODEW* /*devmode*/, LPWSTR buf, DWO
 
 BOOL MakeCfgBinaryName(LPCWSTR path, LPWSTR dst, DWORD cch, DWORD type) {
   if (!path || !dst || !cch || type != 1) return FALSE;
-  const WCHAR* base = path;
-  for (const WCHAR* p = path; *p; p++)
-    if (*p == u'\\' || *p == u'/') base = p + 1;
-  const WCHAR* dot = wcsrchr16(base, u'.');
+  const WCHAR* dot = PathExtensionDot(path);
   const size_t keep = dot ? static_cast<size_t>(dot - path) + 1 : wcslen16(path);
   static const WCHAR kExt[] = u"bdd";
   const bool needDot = !dot;
@@ -334,13 +332,7 @@ BOOL WriteCfgBinary(const DeviceConfig* cfg, LPCSTR bddPath) {
   // The temporary file lives in the store's folder so that the rename stays on one drive.
   WCHAR folder[kPathCch];
   wcscpy_cap(folder, kPathCch, path);
-  WCHAR* sep = nullptr;
-  for (WCHAR* p = folder; *p; p++)
-    if (*p == u'\\' || *p == u'/') sep = p;
-  if (sep)
-    sep[1] = 0;
-  else
-    folder[0] = 0;
+  folder[PathFolderLength(folder)] = 0;
   WCHAR temp[kPathCch];
   if (!GetTempFileNameW(folder, u"bdd", 0, temp)) return FALSE;
   HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);

@@ -1,6 +1,7 @@
 // System access of the settings library: version code, printer information and data,
 // temporary folder, DLL loading, executable versions, INI profiles.
 #include <settings/drvlib.h>
+#include <settings/wpath.h>
 #include <settings/prndata.h>
 
 #include <plat/user.h>
@@ -51,21 +52,6 @@ bool ChooseLevels() {
   return true;
 }
 
-// A plain file name: not empty, no folder separator, no drive, no "..".
-bool PlainNameW(LPCWSTR name) {
-  if (!name || !*name) return false;
-  for (LPCWSTR p = name; *p; p++)
-    if (*p == u'\\' || *p == u'/' || *p == u':' || (p[0] == u'.' && p[1] == u'.')) return false;
-  return true;
-}
-
-bool PlainNameA(LPCSTR name) {
-  if (!name || !*name) return false;
-  for (LPCSTR p = name; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':' || (p[0] == '.' && p[1] == '.')) return false;
-  return true;
-}
-
 // A sub-folder text may hold separators but must not climb out of the directory.
 template <class Ch>
 bool SafeSubDir(const Ch* s) {
@@ -74,8 +60,6 @@ bool SafeSubDir(const Ch* s) {
     if (p[0] == Ch('.') && p[1] == Ch('.')) return false;
   return true;
 }
-
-bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 size_t LengthWithin(const WCHAR* s, size_t cap) {
   size_t n = 0;
@@ -223,12 +207,12 @@ DWORD DRVLIB_GetTempPathW(DWORD cch, LPWSTR buf) {
     if (r == 0 || r > cch) return r;
   }
   size_t len = wcslen16(buf);
-  if (len && IsSep(buf[len - 1])) buf[--len] = 0;
+  if (len && IsPathSeparator(buf[len - 1])) buf[--len] = 0;
   return static_cast<DWORD>(len);
 }
 
 HMODULE DRVLIB_LoadPrinterLibraryW(LPCWSTR name) {
-  if (!PlainNameW(name)) return 0;
+  if (!IsBareFileName(name)) return 0;
   DWORD needed = 0;
   GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
   if (!needed) return 0;
@@ -251,7 +235,7 @@ HMODULE DRVLIB_LoadPrinterLibraryW(LPCWSTR name) {
 }
 
 HMODULE DRVLIB_LoadPrinterLibraryA(LPCSTR name) {
-  if (!PlainNameA(name)) return 0;
+  if (!IsBareFileNameA(name)) return 0;
   DWORD needed = 0;
   GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
   if (!needed) return 0;
@@ -277,7 +261,7 @@ HMODULE DRVLIB_LoadPrinterLibraryA(LPCSTR name) {
 HMODULE DRVLIB_LoadLibrary(LPCWSTR name) {
   // Only the driver's own folder is searched: a bare name on the default search path
   // could pick up a foreign module of the same name.
-  if (!PlainNameW(name)) return 0;
+  if (!IsBareFileName(name)) return 0;
   switch (DRVLIB_GetWindowsVersion()) {
     case WINVER_WIN32S:
     case WINVER_WIN95:
@@ -293,7 +277,7 @@ HMODULE DRVLIB_LoadLibrary(LPCWSTR name) {
 }
 
 HMODULE DRVLIB_LoadSubDirLibraryW(LPCWSTR name, LPCWSTR subDir, LPWSTR dirBuf, DWORD size) {
-  if (!PlainNameW(name) || !SafeSubDir(subDir) || !dirBuf || !size) return 0;
+  if (!IsBareFileName(name) || !SafeSubDir(subDir) || !dirBuf || !size) return 0;
   const size_t dirLen = LengthWithin(dirBuf, size);
   if (dirLen >= size) return 0;
   HMODULE mod = 0;
@@ -303,7 +287,7 @@ HMODULE DRVLIB_LoadSubDirLibraryW(LPCWSTR name, LPCWSTR subDir, LPWSTR dirBuf, D
 }
 
 HMODULE DRVLIB_LoadSubDirLibraryA(LPCSTR name, LPCSTR subDir, LPSTR dirBuf, DWORD size) {
-  if (!PlainNameA(name) || !SafeSubDir(subDir) || !dirBuf || !size) return 0;
+  if (!IsBareFileNameA(name) || !SafeSubDir(subDir) || !dirBuf || !size) return 0;
   const size_t dirLen = strnlen(dirBuf, size);
   if (dirLen >= size) return 0;
   const size_t subLen = subDir ? strlen(subDir) : 0, nameLen = strlen(name);
@@ -382,9 +366,7 @@ LPWSTR DRVINI_GetProfileName(LPCWSTR printerName) {
   ClosePrinter(printer);
   if (!have) return nullptr;
   // Only the file name counts: a dot in a folder name is no extension.
-  const WCHAR* base = dataFile;
-  for (const WCHAR* p = dataFile; *p; p++)
-    if (IsSep(*p)) base = p + 1;
+  const WCHAR* base = PathFileName(dataFile);
   if (!*base) return nullptr;
   const WCHAR* dot = wcsrchr16(base, u'.');
   const size_t stem = dot ? static_cast<size_t>(dot - base) : wcslen16(base);

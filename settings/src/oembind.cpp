@@ -2,6 +2,7 @@
 // locked movable blocks and are referred to by their block's handle wherever they are
 // kept (the devmode's 4-byte slot, the kept property-sheet tables, OEMEnable's caller).
 #include <settings/oembind.h>
+#include <settings/wpath.h>
 
 #include <settings/cfg.h>
 #include <settings/cfg_store.h>
@@ -37,17 +38,10 @@ bool DriverInfo(HANDLE printer, std::vector<BYTE>* buf) {
   return GetPrinterDriverW(printer, nullptr, 2, buf->data(), needed, &needed) != FALSE;
 }
 
-const WCHAR* FileNamePart(const WCHAR* path) {
-  const WCHAR* name = path;
-  for (const WCHAR* p = path; *p; ++p)
-    if (*p == u'\\' || *p == u'/' || *p == u':') name = p + 1;
-  return name;
-}
-
 // A printer opened by a name from outside must be driven by this driver's own DLLs.
 bool IsOwnDriver(const DRIVER_INFO_2W* di) {
-  return (di->pDriverPath && wcsicmp16(FileNamePart(di->pDriverPath), DRIVER_RENDER_DLL) == 0) ||
-         (di->pConfigFile && wcsicmp16(FileNamePart(di->pConfigFile), DRIVER_UI_DLL) == 0);
+  return (di->pDriverPath && wcsicmp16(PathFileName(di->pDriverPath), DRIVER_RENDER_DLL) == 0) ||
+         (di->pConfigFile && wcsicmp16(PathFileName(di->pConfigFile), DRIVER_UI_DLL) == 0);
 }
 
 // The description's path through a printer handle; a printer opened by a name from
@@ -71,7 +65,7 @@ PFN_CfgLoader g_cfgLoader = LoadFromStores;
 HMODULE LoadPlugin(const WCHAR* path) {
   if (HMODULE m = LoadLibraryW(path)) return m;
   // Not beside the description: the same file name in the printer-driver folder.
-  return LoadDriverFolderLibrary(FileNamePart(path));
+  return LoadDriverFolderLibrary(PathFileName(path));
 }
 
 FTAB* NewTable(LPCWSTR printerName) {
@@ -283,7 +277,7 @@ BOOL DM_PrinterName(const DriverDevmode* dm, WCHAR* buf, DWORD cap) {
 BOOL ReplaceExtension(LPCWSTR path, LPCWSTR ext, WCHAR* buf, DWORD cap) {
   if (!path || !ext || !buf || cap == 0) return FALSE;
   buf[0] = 0;
-  const WCHAR* name = FileNamePart(path);
+  const WCHAR* name = PathFileName(path);
   const WCHAR* dot = wcsrchr16(name, u'.');
   if (!dot || dot == name) return FALSE;
   size_t stem = size_t(dot - path) + 1;

@@ -1,6 +1,7 @@
 // Pull loop for the plug-in's older header hooks and the device-write binding it uses.
 // The buffer and the binding are process-wide: one pull loop at a time per process.
 #include <settings/oldhooks.h>
+#include <settings/wpath.h>
 
 #include <settings/devinfo.h>
 #include <settings/drvlib.h>
@@ -17,17 +18,6 @@ struct JW {
   PFN_PDLDeviceWrite write;
 };
 HGLOBAL g_jw = 0;
-
-// A name the description may give: a file name without folders, drives or parent
-// references, so that only the printer-driver folder is ever searched.
-bool IsBareFileName(const WCHAR* name) {
-  if (!name || !*name) return false;
-  for (const WCHAR* p = name; *p; ++p) {
-    if (*p == u'\\' || *p == u'/' || *p == u':') return false;
-    if (p[0] == u'.' && p[1] == u'.') return false;
-  }
-  return true;
-}
 
 }  // namespace
 

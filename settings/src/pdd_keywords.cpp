@@ -1,5 +1,6 @@
 // The keyword handlers of a printer description and their dispatch table.
 #include <settings/pdd_keywords.h>
+#include <settings/wpath.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -394,10 +395,6 @@ int ImageableArea(PddData* pdd, char*) {
   return 0;
 }
 
-bool IsAbsolute(const WCHAR* p) {
-  return p[0] == u'/' || p[0] == u'\\' || (p[0] && p[1] == u':');
-}
-
 int Include(PddData* pdd, char*) {
   char* q = Tok(pdd, PDD_DELIM_QUOTED);
   if (!q) return FAIL();
@@ -410,10 +407,8 @@ int Include(PddData* pdd, char*) {
   WCHAR path[PDD_INCLUDE_PATH];
   path[0] = 0;
   // A relative name is found beside the file that includes it.
-  if (!IsAbsolute(name) && pdd->fileName) {
-    size_t len = wcslen16(pdd->fileName), cut = 0;
-    for (size_t i = 0; i < len; i++)
-      if (pdd->fileName[i] == u'/' || pdd->fileName[i] == u'\\') cut = i + 1;
+  if (!IsAbsolutePath(name) && pdd->fileName) {
+    size_t cut = PathFolderLength(pdd->fileName);
     if (cut >= PDD_INCLUDE_PATH) return FAIL(PDD_ERR_OPEN);
     memcpy(path, pdd->fileName, cut * sizeof(WCHAR));
     path[cut] = 0;
