@@ -55,13 +55,6 @@ bool DataFileThrough(HANDLE printer, bool requireOwnDriver, WCHAR* buf, DWORD ca
   return GetPrinterDriverDataFile(printer, buf, cap) != FALSE;
 }
 
-// Fills a new configuration block from the printer's stores or its description.
-void LoadFromStores(HGLOBAL hCfg, HANDLE printer, DriverDevmode* dm, BYTE* storeMark) {
-  DDIReadCfgFile(hCfg, printer, dm ? &dm->dm : nullptr, storeMark);
-}
-
-PFN_CfgLoader g_cfgLoader = LoadFromStores;
-
 HMODULE LoadPlugin(const WCHAR* path) {
   if (HMODULE m = LoadLibraryW(path)) return m;
   // Not beside the description: the same file name in the printer-driver folder.
@@ -415,20 +408,6 @@ void OEM_ReleaseKeptTables() {
 }
 
 // ---- configuration ----
-
-HGLOBAL DDIStartup(DWORD) { return GlobalAlloc(GHND, sizeof(DeviceConfig)); }
-
-PFN_CfgLoader SetCfgLoader(PFN_CfgLoader loader) {
-  PFN_CfgLoader old = g_cfgLoader;
-  g_cfgLoader = loader ? loader : LoadFromStores;
-  return old;
-}
-
-HGLOBAL PDDGetConfig(HANDLE printer, LPCWSTR, BYTE* storeMark, DriverDevmode* dm) {
-  HGLOBAL h = DDIStartup(0);
-  if (h) g_cfgLoader(h, printer, dm, storeMark);
-  return h;
-}
 
 DWORD OEMGetConfig(DriverDevmode* dm, DWORD value) {
   if (!dm) return 0;

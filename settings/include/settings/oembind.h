@@ -5,6 +5,7 @@
 #pragma once
 #include <plat/win32.h>
 #include <plat/compstui.h>
+#include <settings/cfg_load.h>
 #include <settings/drvdevmode.h>
 
 // Why a session is opened (passed to OEM_BeginSession).
@@ -114,14 +115,6 @@ DWORD PopSession(DriverDevmode* dm);
 DWORD OpenDevConfig(DriverDevmode* dm);
 // The devmode's printer name: the long name when there is one, else dmDeviceName.
 BOOL DM_PrinterName(const DriverDevmode* dm, WCHAR* buf, DWORD cap);
-
-// Configuration.
-HGLOBAL DDIStartup(DWORD unused);
-HGLOBAL PDDGetConfig(HANDLE printer, LPCWSTR printerName, BYTE* storeMark, DriverDevmode* dm);
-// How PDDGetConfig fills a new block; replaceable so that tests can stand in for the
-// description and its stores.
-typedef void (*PFN_CfgLoader)(HGLOBAL hCfg, HANDLE printer, DriverDevmode* dm, BYTE* storeMark);
-PFN_CfgLoader SetCfgLoader(PFN_CfgLoader loader);
 
 // Module handle of the DLL that calls the plug-in (set at process attach).
 void OEM_SetUIAPIModule(HMODULE module);
