@@ -558,7 +558,8 @@ TEST(StoreProcesses, FirstOpenOfAFreshStoreByManyProcesses) {
 
     ASSERT_TRUE(PlatSetRoot(root.c_str()));
     for (int i = 0; i < kProcesses; ++i) {
-      std::u16string printer = W(("P" + std::to_string(i)).c_str()), last = W(("v" + std::to_string(kValues - 1)).c_str());
+      std::u16string printer = W(("P" + std::to_string(i)).c_str());
+      std::u16string last = W(("v" + std::to_string(kValues - 1)).c_str());
       HANDLE h = 0;
       ASSERT_TRUE(OpenPrinterW(printer.data(), &h, nullptr)) << i;
       DWORD got = 0, needed = 0;
@@ -617,7 +618,8 @@ TEST_F(SpoolerTest, ForkedChildIsRefusedTheInheritedStore) {
     EXPECT_EQ(got, 1u);
   }
   DWORD needed = 0;
-  EXPECT_EQ(GetPrinterDataW(h, fromChild.data(), nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrinterDataW(h, fromChild.data(), nullptr, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ClosePrinter(h);
 }
 
@@ -646,10 +648,8 @@ TEST_F(SpoolerTest, SlowPortWriteLeavesTheStoreFree) {
     writing = false;
   });
   int queued = 0;
-  while (queued < capacity) {
-    ASSERT_EQ(ioctl(reader, FIONREAD, &queued), 0);
-    std::this_thread::yield();
-  }
+  while (queued < capacity && writing && ioctl(reader, FIONREAD, &queued) == 0) std::this_thread::yield();
+  EXPECT_TRUE(writing) << "the write ended before the pipe was full";
 
   // The writer is inside the port write now. Store calls of other threads go on; a
   // watchdog drains the pipe should one wait for the writer, so the test fails
@@ -702,7 +702,8 @@ TEST_F(SpoolerTest, SeveralValuesAreSetAllOrNone) {
   auto read = [this](std::u16string& name) {
     std::string out(16, '\0');
     DWORD needed = 0;
-    if (GetPrinterDataW(h_, name.data(), nullptr, reinterpret_cast<LPBYTE>(out.data()), 16, &needed) != 0) return std::string("-");
+    if (GetPrinterDataW(h_, name.data(), nullptr, reinterpret_cast<LPBYTE>(out.data()), 16, &needed) != 0)
+      return std::string("-");
     out.resize(needed);
     return out;
   };

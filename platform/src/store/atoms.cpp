@@ -36,7 +36,9 @@ struct Session {
 };
 
 // Caller holds the store lock (through its transaction).
-Session Current() { return Session{static_cast<int64_t>(getuid()), g_bootOverride.empty() ? SystemBootId() : g_bootOverride}; }
+Session Current() {
+  return Session{static_cast<int64_t>(getuid()), g_bootOverride.empty() ? SystemBootId() : g_bootOverride};
+}
 
 // Binds the session as ?1, ?2.
 Stmt& BindSession(Stmt& st, const Session& s) { return st.Bind(1, s.uid).Bind(2, s.boot); }
