@@ -282,7 +282,11 @@ BOOL ReadCfgRegistry(HANDLE printer, DeviceConfig* cfg) {
   return ok;
 }
 
-BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
+namespace {
+
+// Both values in one transaction, so that no reader ever pairs a new time with an old
+// image (or the reverse); stamp is the time to store as "BDD_Time".
+BOOL WriteRegImage(HANDLE printer, const DeviceConfig* cfg, DWORD stamp) {
   if (!printer || !cfg) return FALSE;
   const ULONGLONG sum = SectionBytes(cfg);
   if (!sum) return FALSE;
@@ -294,17 +298,22 @@ BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
   BOOL ok = FALSE;
   if (image) {
     MemCursor cur{image, size, 0};
+    const PlatPrinterValue values[] = {
+        {CFG_REG_DATA, REG_BINARY, image, static_cast<DWORD>(size)},
+        {CFG_REG_TIME, REG_DWORD, reinterpret_cast<const BYTE*>(&stamp), sizeof stamp},
+    };
     ok = CfgWriteImage(cfg, MemWrite, &cur) && cur.pos == size &&
-         DRVLIB_SetPrinterData(printer, CFG_REG_DATA, REG_BINARY, image, static_cast<DWORD>(size)) == ERROR_SUCCESS;
-    if (ok) {
-      const DWORD now = static_cast<DWORD>(time(nullptr));
-      ok = DRVLIB_SetPrinterData(printer, CFG_REG_TIME, REG_DWORD, reinterpret_cast<const BYTE*>(&now), sizeof now) ==
-           ERROR_SUCCESS;
-    }
+         PlatSetPrinterDataValues(printer, values, 2) == ERROR_SUCCESS;
     GlobalUnlock(h);
   }
   GlobalFree(h);
   return ok;
+}
+
+}  // namespace
+
+BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
+  return WriteRegImage(printer, cfg, static_cast<DWORD>(time(nullptr)));
 }
 
 // ---- the file store ----
@@ -351,7 +360,15 @@ BOOL WriteCfgBinary(const DeviceConfig* cfg, LPCSTR bddPath) {
 
 namespace {
 
-// Shared by both stores: read when marked and current, else compile and store.
+void (*g_compileHook)(void*) = nullptr;
+void* g_compileHookCtx = nullptr;
+
+bool SameSource(const PlatFileStat& a, const PlatFileStat& b) { return a.size == b.size && a.mtime == b.mtime; }
+
+// Shared by both stores: read when marked and current, else compile and store. A
+// store is written only when the description is still the one compiled, and the
+// printer data store is stamped with the time the compilation began: a description
+// changed during or after it is then never older than its stamp.
 template <class Current, class Read, class Write>
 BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Current current, Read read, Write write) {
   auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
@@ -359,9 +376,15 @@ BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Curren
   const bool marked = mark && (*mark & CFG_STORE_MARK);
   BOOL ok = marked && havePaths && current() && read(cfg);
   if (!ok) {
+    const DWORD began = static_cast<DWORD>(time(nullptr));
+    // The description's status (not opened here) as the compilation finds it, and after.
+    PlatFileStat compiled{}, now{};
+    const bool known = PlatStatW(g_pddPath, &compiled);
     ok = DDIReadPDDFile(printer, hCfg, cfg, g_pddPath);
     if (ok) {
-      if (havePaths) write(cfg);  // a failed write only costs a compilation next time
+      if (g_compileHook) g_compileHook(g_compileHookCtx);
+      // A failed or skipped write only costs a compilation next time.
+      if (havePaths && known && PlatStatW(g_pddPath, &now) && SameSource(compiled, now)) write(cfg, began);
       if (mark) *mark |= CFG_STORE_MARK;
     }
   }
@@ -371,13 +394,18 @@ BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Curren
 
 }  // namespace
 
+void CfgSetCompileHook(void (*hook)(void* ctx), void* ctx) {
+  g_compileHook = hook;
+  g_compileHookCtx = ctx;
+}
+
 BOOL BDD_ReadRegistry(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
   if (!hCfg || !GetCfgFileName(printer, devmode, g_pddPath, kPathCch)) return FALSE;
   const bool havePaths = ToAnsiExact(g_pddPath, g_pddPathA, kPathCch);
   return LoadConfig(
       hCfg, printer, mark, havePaths, [&] { return CfgRegistryCurrent(printer, g_pddPathA); },
       [&](DeviceConfig* cfg) { return ReadCfgRegistry(printer, cfg); },
-      [&](DeviceConfig* cfg) { return WriteRegBinary(printer, cfg); });
+      [&](DeviceConfig* cfg, DWORD began) { return WriteRegImage(printer, cfg, began); });
 }
 
 BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
@@ -387,7 +415,7 @@ BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* m
   return LoadConfig(
       hCfg, printer, mark, havePaths, [&] { return CfgBinaryCurrent(g_pddPathA, g_bddPathA); },
       [&](DeviceConfig* cfg) { return ReadCfgBinary(cfg, g_bddPath); },
-      [&](DeviceConfig* cfg) { return WriteCfgBinary(cfg, g_bddPathA); });
+      [&](DeviceConfig* cfg, DWORD) { return WriteCfgBinary(cfg, g_bddPathA); });
 }
 
 void DDIReadCfgFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/spawn.h"
+#include "support/testroot.h"
+
 using namespace fax;
 
 namespace {
@@ -299,6 +302,37 @@ TEST(FaxRegistry, CleanupRunsOncePerAtomLifetime) {
   GlobalDeleteAtom(GlobalFindAtomW(u"OXNFAXATOM"));
   EXPECT_TRUE(CleanupJobKeys(kPrinter));
   EXPECT_EQ(Subkeys(fax), (std::vector<std::string>{"0"}));
+  RegCloseKey(fax);
+}
+
+// The mark is the login session's, not the process's: a second program's set-up keeps
+// the recipients stored for a pending job after the first program's clean-up.
+TEST(FaxRegistry, CleanupRunsOncePerSessionAcrossPrograms) {
+  const std::string child = testsupport::BinDir() + "/store_child", root = plat::RootFolder();
+  HKEY stale = CreateJobKey(kPrinter, 3);
+  OXObList list(10);
+  list.AppendItem(NewRecipient("Old", "1"));
+  WriteRecipientList(stale, list);
+  list.DeleteItems();
+  RegCloseKey(stale);
+
+  ASSERT_EQ(testsupport::RunProcesses({{child, root, std::string("fax-cleanup:") + kPrinter + ":ran"}}),
+            std::vector<int>{0});
+  HKEY fax = CreateFaxKey(kPrinter);
+  EXPECT_TRUE(Subkeys(fax).empty()) << "the first program's clean-up ran";
+
+  // The user picks recipients for a job; another program of the session starts up.
+  HKEY job = CreateJobKey(kPrinter, 8);
+  list.AppendItem(NewRecipient("Ann", "111"));
+  list.AppendItem(NewRecipient("Bob", "222"));
+  WriteRecipientList(job, list);
+  list.DeleteItems();
+  EXPECT_EQ(testsupport::RunProcesses({{child, root, std::string("fax-cleanup:") + kPrinter + ":skipped"}}),
+            std::vector<int>{0});
+  EXPECT_FALSE(CleanupJobKeys(kPrinter));
+  EXPECT_EQ(Subkeys(fax), (std::vector<std::string>{"8"}));
+  EXPECT_EQ(Subkeys(job).size(), 2u) << "the pending job keeps its recipients";
+  RegCloseKey(job);
   RegCloseKey(fax);
 }
 

@@ -3,13 +3,22 @@
 #include <dlfcn.h>
 #include <plat/win32.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/spawn.h"
 #include "support/testroot.h"
 
 using testsupport::W;
@@ -482,32 +491,21 @@ TEST_F(SpoolerTest, WritePrinterAppendsToThePort) {
   EXPECT_EQ(written, 0u);
 }
 
+std::string StoreChild() { return testsupport::BinDir() + "/store_child"; }
+
 TEST_F(SpoolerTest, StoreIsSharedAcrossConnectionsAndProcesses) {
   std::u16string value = u"SPLUserModePrinterDriver", form = u"Shared Form";
   const char16_t lib[] = u"spoolside.DLL";
   ASSERT_EQ(SetPrinterDataW(h_, value.data(), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(lib)), sizeof lib), 0u);
 
   // Another process installs, writes data and adds a form.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::u16string two = u"Child Printer", v = u"Written", f = u"Shared Form";
-    PlatPrinterSpec spec{two.c_str(), u"Quadrell PCL", u"", u"", u"", u""};
-    HANDLE h = 0;
-    DWORD one = 1;
-    FORM_INFO_1W fi{FORM_USER, f.data(), {1000, 2000}, {0, 0, 1000, 2000}};
-    bool ok = PlatAddPrinter(&spec) && OpenPrinterW(two.data(), &h, nullptr) &&
-              SetPrinterDataW(h, v.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4) == 0 &&
-              AddFormW(h, 1, reinterpret_cast<LPBYTE>(&fi)) && ClosePrinter(h);
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testsupport::RunProcesses({{StoreChild(), plat::RootFolder(), "install:Child Printer",
+                                        "write:Child Printer:Written:2", "form:Child Printer:Shared Form"}}),
+            std::vector<int>{0});
 
   // Closing this connection and opening it again finds both processes' data.
   ASSERT_TRUE(PlatSetRoot(plat::RootFolder().c_str()));
-  std::u16string child = u"child printer", written = u"written";
+  std::u16string child = u"child printer", written = u"written1";
   HANDLE h = 0;
   ASSERT_TRUE(OpenPrinterW(child.data(), &h, nullptr));
   DWORD got = 0, needed = 0, type = 0;
@@ -523,20 +521,16 @@ TEST_F(SpoolerTest, StoreIsSharedAcrossConnectionsAndProcesses) {
 
 TEST_F(SpoolerTest, WritersInTwoProcessesWaitForEachOther) {
   constexpr DWORD kEach = 100;
-  auto writeAll = [this](const char* prefix) {
-    for (DWORD i = 0; i < kEach; ++i) {
-      std::u16string name = W((prefix + std::to_string(i)).c_str());
-      if (SetPrinterDataW(h_, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&i), 4) != 0) return false;
-    }
-    return true;
-  };
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(writeAll("child") ? 0 : 1);
-  EXPECT_TRUE(writeAll("parent"));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  pid_t child = testsupport::SpawnProcess(
+      {StoreChild(), plat::RootFolder(), "write:" + plat::WideToUtf8(name_) + ":child:" + std::to_string(kEach)});
+  ASSERT_GT(child, 0);
+  bool parentOk = true;
+  for (DWORD i = 0; i < kEach && parentOk; ++i) {
+    std::u16string name = W(("parent" + std::to_string(i)).c_str());
+    parentOk = SetPrinterDataW(h_, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&i), 4) == 0;
+  }
+  EXPECT_TRUE(parentOk);
+  ASSERT_EQ(testsupport::WaitProcess(child), 0);
   for (const char* prefix : {"child", "parent"}) {
     for (DWORD i = 0; i < kEach; ++i) {
       std::u16string name = W((prefix + std::to_string(i)).c_str());
@@ -545,6 +539,191 @@ TEST_F(SpoolerTest, WritersInTwoProcessesWaitForEachOther) {
       EXPECT_EQ(got, i);
     }
   }
+}
+
+// Processes that start together on a root without a store all create and use it: the
+// first open's switch to the WAL journal is contended by every one of them.
+TEST(StoreProcesses, FirstOpenOfAFreshStoreByManyProcesses) {
+  constexpr int kProcesses = 8, kRounds = 3, kValues = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const std::string root = testsupport::MakeFreshRoot() + "/fresh";
+    std::vector<std::vector<std::string>> argvs;
+    for (int i = 0; i < kProcesses; ++i) {
+      const std::string printer = "P" + std::to_string(i);
+      argvs.push_back({StoreChild(), root, "gate:" + root + "-gate:" + std::to_string(kProcesses),
+                       "install:" + printer, "write:" + printer + ":v:" + std::to_string(kValues)});
+    }
+    EXPECT_EQ(testsupport::RunProcesses(argvs), std::vector<int>(kProcesses, 0));
+
+    ASSERT_TRUE(PlatSetRoot(root.c_str()));
+    for (int i = 0; i < kProcesses; ++i) {
+      std::u16string printer = W(("P" + std::to_string(i)).c_str());
+      std::u16string last = W(("v" + std::to_string(kValues - 1)).c_str());
+      HANDLE h = 0;
+      ASSERT_TRUE(OpenPrinterW(printer.data(), &h, nullptr)) << i;
+      DWORD got = 0, needed = 0;
+      EXPECT_EQ(GetPrinterDataW(h, last.data(), nullptr, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u) << i;
+      EXPECT_EQ(got, static_cast<DWORD>(kValues - 1));
+      ClosePrinter(h);
+    }
+  }
+}
+
+// A forked child shares the parent's connection but not its locks: every store call
+// there fails without touching the connection, and the parent's store stays whole.
+TEST_F(SpoolerTest, ForkedChildIsRefusedTheInheritedStore) {
+  std::u16string before = u"Before", fromChild = u"FromChild", after = u"After";
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(h_, before.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4), 0u);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // No test macros here: the exit code tells the parent which refusal did not happen.
+    DWORD got = 0, needed = 0;
+    HANDLE other = 0;
+    HKEY key = 0;
+    int code = 0;
+    if (SetPrinterDataW(h_, fromChild.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4) != ERROR_CANTOPEN)
+      code = 1;
+    else if (GetPrinterDataW(h_, before.data(), nullptr, reinterpret_cast<LPBYTE>(&got), 4, &needed) != ERROR_CANTOPEN)
+      code = 2;
+    else if (OpenPrinterW(name_.data(), &other, nullptr) || GetLastError() != ERROR_CANTOPEN)
+      code = 3;
+    else if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+             ERROR_CANTOPEN)
+      code = 4;
+    else if (GlobalAddAtomW(u"Child") != 0)
+      code = 5;
+    // Pointing at the root again does not close the connection (that would checkpoint
+    // and remove the parent's journal) and does not make it usable.
+    else if (!PlatSetRoot(plat::RootFolder().c_str()) ||
+             SetPrinterDataW(h_, fromChild.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4) == ERROR_SUCCESS)
+      code = 6;
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(SetPrinterDataW(h_, after.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4), 0u);
+  ASSERT_TRUE(PlatSetRoot(plat::RootFolder().c_str()));
+  HANDLE h = 0;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &h, nullptr));
+  for (std::u16string* name : {&before, &after}) {
+    DWORD got = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, name->data(), nullptr, reinterpret_cast<LPBYTE>(&got), 4, &needed), 0u);
+    EXPECT_EQ(got, 1u);
+  }
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, fromChild.data(), nullptr, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
+
+// A port write that waits for a slow device holds up no other store call, and a port
+// change meanwhile does not pull the port from under it.
+TEST_F(SpoolerTest, SlowPortWriteLeavesTheStoreFree) {
+  const std::string fifo = plat::RootFolder() + "/slow.port";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::u16string wfifo = W(fifo.c_str()), moved = W((plat::RootFolder() + "/moved.prn").c_str());
+  PRINTER_INFO_2W change{};
+  change.pPortName = wfifo.data();
+  ASSERT_TRUE(SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0));
+
+  // Larger than the pipe holds: the write waits until the test reads.
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  std::string job(static_cast<size_t>(capacity) * 4, '\0');
+  for (size_t i = 0; i < job.size(); ++i) job[i] = static_cast<char>('a' + i % 26);
+  DWORD written = 0;
+  BOOL wrote = FALSE;
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    wrote = WritePrinter(h_, job.data(), static_cast<DWORD>(job.size()), &written);
+    writing = false;
+  });
+  int queued = 0;
+  while (queued < capacity && writing && ioctl(reader, FIONREAD, &queued) == 0) std::this_thread::yield();
+  EXPECT_TRUE(writing) << "the write ended before the pipe was full";
+
+  // The writer is inside the port write now. Store calls of other threads go on; a
+  // watchdog drains the pipe should one wait for the writer, so the test fails
+  // instead of hanging.
+  std::string drained;
+  auto drain = [&] {
+    char buf[4096];
+    for (;;) {
+      const bool last = !writing;  // once the writer is done, what is queued is all
+      ssize_t n = read(reader, buf, sizeof buf);
+      if (n > 0)
+        drained.append(buf, static_cast<size_t>(n));
+      else if (n == 0 || errno != EAGAIN || last)
+        break;
+      else
+        std::this_thread::yield();
+    }
+  };
+  std::future<bool> call = std::async(std::launch::async, [&] {
+    std::u16string value = u"WhileWriting";
+    DWORD one = 1;
+    change.pPortName = moved.data();
+    return SetPrinterDataW(h_, value.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4) == 0 &&
+           SetPrinterW(h_, 2, reinterpret_cast<LPBYTE>(&change), 0);
+  });
+  const bool finished = call.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(finished) << "a store call waited for the port write";
+  drain();
+  writer.join();
+  EXPECT_TRUE(call.get());
+  close(reader);
+
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(written, job.size());
+  EXPECT_EQ(drained, job);
+  // The next write goes to the new port.
+  ASSERT_TRUE(WritePrinter(h_, const_cast<char*>("next"), 4, &written));
+  EXPECT_EQ(testsupport::ReadHostFile(plat::RootFolder() + "/moved.prn"), "next");
+}
+
+TEST_F(SpoolerTest, SeveralValuesAreSetAllOrNone) {
+  std::u16string data = u"BDD_Data", time = u"BDD_Time";
+  const char image[] = "image";
+  DWORD stamp = 7;
+  PlatPrinterValue values[] = {{data.c_str(), REG_BINARY, reinterpret_cast<const BYTE*>(image), sizeof image},
+                               {time.c_str(), REG_DWORD, reinterpret_cast<const BYTE*>(&stamp), 4}};
+  DWORD writes = PlatPrinterDataWrites();
+  ASSERT_EQ(PlatSetPrinterDataValues(h_, values, 2), 0u);
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 2);
+  auto read = [this](std::u16string& name) {
+    std::string out(16, '\0');
+    DWORD needed = 0;
+    if (GetPrinterDataW(h_, name.data(), nullptr, reinterpret_cast<LPBYTE>(out.data()), 16, &needed) != 0)
+      return std::string("-");
+    out.resize(needed);
+    return out;
+  };
+  EXPECT_EQ(read(data), std::string(image, sizeof image));
+  EXPECT_EQ(read(time), std::string("\x07\0\0\0", 4));
+
+  // An unchanged value is left as it is; only the new time is written.
+  stamp = 8;
+  ASSERT_EQ(PlatSetPrinterDataValues(h_, values, 2), 0u);
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 3);
+  EXPECT_EQ(read(time), std::string("\x08\0\0\0", 4));
+
+  // A bad value anywhere writes none of them.
+  stamp = 9;
+  PlatPrinterValue bad[] = {values[1], {data.c_str(), REG_BINARY, nullptr, 4}};
+  EXPECT_EQ(PlatSetPrinterDataValues(h_, bad, 2), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(read(time), std::string("\x08\0\0\0", 4));
+  EXPECT_EQ(PlatSetPrinterDataValues(0, values, 2), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(PlatSetPrinterDataValues(h_, nullptr, 0), 0u);
+  EXPECT_EQ(PlatPrinterDataWrites(), writes + 3);
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/spawn.h"
+#include "support/testroot.h"
 
 namespace plat::internal {
 void ResetSystem();
@@ -84,12 +88,10 @@ TEST_F(Version, WrongStructureSizeAndFailureRequest) {
   EXPECT_EQ(v.dwMajorVersion, 4u);
 }
 
-// A new root forgets the version setting, the atoms, the last error and a pending
-// allocation fault.
+// A new root forgets the version setting, the last error and a pending allocation
+// fault (the atoms are in the root's store).
 TEST_F(Version, ResetRestoresTheDefaults) {
   PlatSetWindowsVersion(VER_PLATFORM_WIN32_NT, 5, 0, FALSE);
-  ATOM a = GlobalAddAtomW(u"Other");
-  ASSERT_NE(a, 0);
   SetLastError(5);
   PlatGlobalFailAfter(0);
   plat::internal::ResetSystem();
@@ -98,7 +100,6 @@ TEST_F(Version, ResetRestoresTheDefaults) {
   OSVERSIONINFOA v;
   ASSERT_TRUE(Read(&v));
   EXPECT_EQ(v.dwMajorVersion, 4u);
-  EXPECT_EQ(GlobalFindAtomW(u"Other"), 0);
   HGLOBAL h = GlobalAlloc(GHND, 4);
   EXPECT_NE(h, 0u);
   GlobalFree(h);
@@ -172,6 +173,41 @@ TEST(Atoms, CaseInsensitiveAndReferenceCounted) {
   std::u16string tooLong(256, u'a');
   EXPECT_EQ(GlobalAddAtomW(tooLong.c_str()), 0);
   EXPECT_NE(GlobalAddAtomW(tooLong.substr(1).c_str()), 0);
+}
+
+// The table is the user's login session's: it outlives the process that added an
+// atom (it is in the root's store), and a new boot starts empty and ends the old one.
+TEST(Atoms, LastForTheLoginSession) {
+  const std::string root = plat::RootFolder();
+  ATOM mark = GlobalAddAtomW(u"Session Mark");
+  ASSERT_NE(mark, 0);
+  ASSERT_TRUE(PlatSetRoot(root.c_str()));  // as a new program of the session sees it
+  EXPECT_EQ(GlobalFindAtomW(u"session mark"), mark);
+
+  PlatSetBootId("the next boot");
+  EXPECT_EQ(GlobalFindAtomW(u"Session Mark"), 0);
+  EXPECT_EQ(GlobalAddAtomW(u"Other"), mark) << "numbers are per session";
+  PlatSetBootId(nullptr);
+  EXPECT_EQ(GlobalFindAtomW(u"Session Mark"), 0) << "a later boot ended the session";
+
+  PlatSetBootId("the next boot");
+  ASSERT_TRUE(PlatSetRoot(root.c_str()));  // and the root's reset restores the system's boot
+  EXPECT_EQ(GlobalFindAtomW(u"Other"), 0);
+}
+
+// Reference counts are the session's: two processes' references keep one atom.
+TEST(Atoms, ReferencesOfOtherProcessesCount) {
+  const std::string child = testsupport::BinDir() + "/store_child", root = plat::RootFolder();
+  ASSERT_EQ(testsupport::RunProcesses({{child, root, "atom-add:Shared", "atom-add:Shared"}}), std::vector<int>{0});
+  ATOM shared = GlobalFindAtomW(u"Shared");
+  ASSERT_NE(shared, 0);
+  EXPECT_EQ(GlobalAddAtomW(u"SHARED"), shared);
+  EXPECT_EQ(GlobalDeleteAtom(shared), 0);
+  EXPECT_EQ(testsupport::RunProcesses({{child, root, "atom-delete:Shared"}}), std::vector<int>{0});
+  EXPECT_EQ(GlobalFindAtomW(u"Shared"), shared) << "one reference is left";
+  EXPECT_EQ(GlobalDeleteAtom(shared), 0);
+  EXPECT_EQ(GlobalFindAtomW(u"Shared"), 0);
+  EXPECT_EQ(testsupport::RunProcesses({{child, root, "atom-delete:Shared"}}), std::vector<int>{10});
 }
 
 TEST(Clock, TicksAdvanceAndTimeIsSane) {

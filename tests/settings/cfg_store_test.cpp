@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/testroot.h"
@@ -518,6 +520,70 @@ TEST_F(StoreTest, FileFreshness) {
   testsupport::WriteHostFile(bddHost_, bad);
   SetMtime(bddHost_, pddTime_ + 100);
   EXPECT_EQ(Load(&mark), 9);
+}
+
+// Runs a function between a load's compilation and its store write.
+class CompileHook {
+ public:
+  explicit CompileHook(std::function<void()> f) : f_(std::move(f)) { CfgSetCompileHook(Run, this); }
+  ~CompileHook() { CfgSetCompileHook(nullptr, nullptr); }
+  CompileHook(const CompileHook&) = delete;
+  CompileHook& operator=(const CompileHook&) = delete;
+
+ private:
+  static void Run(void* self) { static_cast<CompileHook*>(self)->f_(); }
+  std::function<void()> f_;
+};
+
+// The description is replaced while it is compiled, by a copy that keeps the old file's
+// time: the configuration of the old one must not be stored as current.
+TEST_F(StoreTest, DescriptionChangedWhileCompilingIsNotStored) {
+  std::string changed = testsupport::ReadHostFile(pddHost_);
+  changed.replace(changed.find("*Throughput: 9"), 14, "*Throughput: 77");
+  for (bool printerData : {true, false}) {
+    SCOPED_TRACE(printerData ? "printer data" : "file");
+    UseVersion(printerData ? 2 : 1, 4, 0);
+    const std::string original = testsupport::ReadHostFile(pddHost_);
+    {
+      CompileHook replace([&] {
+        testsupport::WriteHostFile(pddHost_, changed);
+        SetMtime(pddHost_, pddTime_);
+      });
+      BYTE mark = 0;
+      EXPECT_EQ(Load(&mark), 9);  // what was compiled
+      EXPECT_EQ(mark, CFG_STORE_MARK);
+    }
+    EXPECT_FALSE(HasRegistryStore());
+    EXPECT_FALSE(fs::exists(bddHost_));
+    BYTE mark = CFG_STORE_MARK;
+    EXPECT_EQ(Load(&mark), 77);  // compiled again from the new description
+    EXPECT_EQ(Stored(printerData), 77);
+    testsupport::WriteHostFile(pddHost_, original);
+    SetMtime(pddHost_, pddTime_);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_DATA));
+    fs::remove(bddHost_);
+  }
+}
+
+// "BDD_Time" is the time the compilation began: a description saved while a slow
+// compilation ran is newer than (or as new as) the stamp, so the store is stale.
+TEST_F(StoreTest, PrinterDataStampIsTheTimeTheCompileBegan) {
+  time_t compiled = 0;
+  {
+    CompileHook slow([&] {
+      compiled = time(nullptr);
+      // The write comes at least a second after the compilation.
+      while (time(nullptr) <= compiled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    BYTE mark = 0;
+    ASSERT_EQ(Load(&mark), 9);
+  }
+  DWORD stamp = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_TIME), nullptr, reinterpret_cast<LPBYTE>(&stamp), 4,
+                            &needed),
+            0u);
+  EXPECT_LE(static_cast<time_t>(stamp), compiled);
+  EXPECT_GT(static_cast<time_t>(stamp), pddTime_);
 }
 
 TEST_F(StoreTest, FailedCompileLeavesMarkClearAndWritesNoStore) {

@@ -97,6 +97,16 @@ PLAT_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD comman
 PLAT_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
 PLAT_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size);
 PLAT_API DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name);
+// Sets several printer-data values in one transaction: every reader, in any process,
+// sees all of them old or all of them new, and a failure changes none. A value that
+// already holds the same type and bytes is left untouched. Results as SetPrinterDataW.
+struct PlatPrinterValue {
+  const WCHAR* name;
+  DWORD type;
+  const BYTE* data;
+  DWORD size;
+};
+PLAT_API DWORD PlatSetPrinterDataValues(HANDLE printer, const PlatPrinterValue* values, DWORD count);
 PLAT_API BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buf, DWORD cb,
                                 LPDWORD needed);
 PLAT_API BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buf, DWORD cb,
@@ -120,7 +130,8 @@ struct PlatPrinterSpec {
 };
 PLAT_API BOOL PlatAddPrinter(const PlatPrinterSpec* spec);
 PLAT_API BOOL PlatDeletePrinter(LPCWSTR name);
-// Number of printer-data values actually written (SetPrinterDataW calls that changed the store).
+// Number of printer-data values actually written (SetPrinterDataW calls, and values that
+// PlatSetPrinterDataValues changed).
 PLAT_API DWORD PlatPrinterDataWrites(void);
 // Outstanding printer handles.
 PLAT_API DWORD PlatPrinterHandlesOutstanding(void);

@@ -41,7 +41,10 @@ PLAT_API void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 // There are no network drives here: always ERROR_NOT_CONNECTED.
 PLAT_API DWORD WNetGetConnectionW(LPCWSTR local, LPWSTR remote, LPDWORD cch);
 
-// Global atom table (process-wide here).
+// Global atom table of the user's login session, as on Windows: one table per user and
+// boot, kept in the store of the root folder, so that an atom added by one program is
+// found by the next until its last reference is deleted. Reference counts are shared by
+// every process of the session.
 PLAT_API ATOM GlobalAddAtomW(LPCWSTR name);
 PLAT_API ATOM GlobalFindAtomW(LPCWSTR name);
 PLAT_API ATOM GlobalDeleteAtom(ATOM atom);

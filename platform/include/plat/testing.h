@@ -17,3 +17,6 @@ PLAT_API void PlatSetDiskSpace(LONGLONG bytes);
 // nothing but throw-away roots may run without it.
 PLAT_API void PlatSetDurableWrites(BOOL durable);
 PLAT_API BOOL PlatDurableWrites();
+// The boot the global atom table belongs to, in place of the system's boot id (null:
+// the system's again; so does PlatSetRoot). A new boot ends the atoms of the last one.
+PLAT_API void PlatSetBootId(const char* id);

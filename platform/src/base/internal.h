@@ -9,6 +9,6 @@ namespace plat::internal {
 // state of the previous root (open store, cached settings).
 void ResetFiles();   // files.cpp / profile.cpp
 void ResetStore();   // the SQLite store (printers, printer data, forms, registry)
-void ResetSystem();  // version setting, atoms, last error
+void ResetSystem();  // version setting, last error (atoms live in the store)
 void ResetWindows(); // window layer
 }  // namespace plat::internal

@@ -1,11 +1,12 @@
 // System services: the configured Windows version, ticks, the thread's last error,
-// critical sections, network connections, the global atom table and the clock.
+// critical sections, network connections, atom names and the clock.
 #include <plat/errors.h>
 #include <plat/memory.h>
 #include <plat/strings.h>
 #include <plat/system.h>
 
 #include "base/internal.h"
+#include "store/store.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -76,14 +76,6 @@ constexpr ATOM kFirstStringAtom = 0xC000;
 constexpr ATOM kMaxIntAtom = 0xBFFF;
 constexpr size_t kMaxAtomName = 255;
 
-struct AtomEntry {
-  std::u16string name;  // empty: free slot
-  DWORD refs = 0;
-};
-
-std::mutex g_atomMu;
-std::vector<AtomEntry> g_atoms;  // index i is atom kFirstStringAtom + i
-
 // An integer atom given as MAKEINTATOM or as "#123": sets *atom and returns true.
 // *atom is 0 for an integer outside 1..0xBFFF.
 bool IntegerAtom(LPCWSTR name, ATOM* atom) {
@@ -100,13 +92,6 @@ bool IntegerAtom(LPCWSTR name, ATOM* atom) {
   }
   *atom = (n >= 1 && n <= kMaxIntAtom) ? static_cast<ATOM>(n) : 0;
   return true;
-}
-
-// Index of the entry with the name (case-insensitive), or -1. Caller holds g_atomMu.
-long FindAtom(LPCWSTR name) {
-  for (size_t i = 0; i < g_atoms.size(); i++)
-    if (!g_atoms[i].name.empty() && wcsicmp16(g_atoms[i].name.c_str(), name) == 0) return static_cast<long>(i);
-  return -1;
 }
 
 // Checks a name; false (last error set) when it cannot be an atom.
@@ -261,62 +246,52 @@ void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 
 DWORD WNetGetConnectionW(LPCWSTR, LPWSTR, LPDWORD) { return ERROR_NOT_CONNECTED; }
 
-// ---- global atoms ----
+// ---- global atoms (the table is in the store: store/atoms.cpp) ----
+
+namespace {
+// The atom, or 0 with the error as the last error.
+ATOM AtomOrFail(DWORD err, ATOM atom) {
+  if (err) {
+    SetLastError(err);
+    return 0;
+  }
+  return atom;
+}
+}  // namespace
 
 // Adds a reference to the name's atom, making it when new. 0 on failure.
 ATOM GlobalAddAtomW(LPCWSTR name) {
-  ATOM atom;
+  ATOM atom = 0;
   if (name && IntegerAtom(name, &atom)) {
     if (!atom) SetLastError(ERROR_INVALID_PARAMETER);
     return atom;
   }
   if (!ValidAtomName(name)) return 0;
-  std::lock_guard<std::mutex> lock(g_atomMu);
-  long i = FindAtom(name);
-  if (i >= 0) {
-    g_atoms[i].refs++;
-    return static_cast<ATOM>(kFirstStringAtom + i);
-  }
-  size_t slot = 0;
-  while (slot < g_atoms.size() && !g_atoms[slot].name.empty()) slot++;
-  if (slot >= 0x10000u - kFirstStringAtom) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  if (slot == g_atoms.size()) g_atoms.emplace_back();
-  g_atoms[slot].name = name;
-  g_atoms[slot].refs = 1;
-  return static_cast<ATOM>(kFirstStringAtom + slot);
+  DWORD err = plat::store::AddGlobalAtom(plat::store::View(name), &atom);
+  return AtomOrFail(err, atom);
 }
 
 // The name's atom without adding a reference; 0 (ERROR_FILE_NOT_FOUND) when there is none.
 ATOM GlobalFindAtomW(LPCWSTR name) {
-  ATOM atom;
+  ATOM atom = 0;
   if (name && IntegerAtom(name, &atom)) {
     if (!atom) SetLastError(ERROR_INVALID_PARAMETER);
     return atom;
   }
   if (!ValidAtomName(name)) return 0;
-  std::lock_guard<std::mutex> lock(g_atomMu);
-  long i = FindAtom(name);
-  if (i < 0) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
-  return static_cast<ATOM>(kFirstStringAtom + i);
+  DWORD err = plat::store::FindGlobalAtom(plat::store::View(name), &atom);
+  return AtomOrFail(err, atom);
 }
 
 // Drops one reference; the atom goes with its last. 0 on success, the atom itself
 // (ERROR_INVALID_HANDLE) when it does not exist.
 ATOM GlobalDeleteAtom(ATOM atom) {
   if (atom >= 1 && atom <= kMaxIntAtom) return 0;
-  std::lock_guard<std::mutex> lock(g_atomMu);
-  size_t i = atom >= kFirstStringAtom ? atom - kFirstStringAtom : SIZE_MAX;
-  if (i >= g_atoms.size() || g_atoms[i].name.empty()) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  DWORD err = atom >= kFirstStringAtom ? plat::store::DeleteGlobalAtom(atom) : ERROR_INVALID_HANDLE;
+  if (err) {
+    SetLastError(err);
     return atom;
   }
-  if (--g_atoms[i].refs == 0) g_atoms[i].name.clear();
   return 0;
 }
 
@@ -324,10 +299,6 @@ void plat::internal::ResetSystem() {
   {
     std::lock_guard<std::mutex> lock(g_versionMu);
     g_version = VersionSetting{};
-  }
-  {
-    std::lock_guard<std::mutex> lock(g_atomMu);
-    g_atoms.clear();
   }
   t_lastError = 0;
   PlatGlobalFailAfter(-1);  // a fault asked for under the old root must not strike later

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,9 @@ constexpr std::u16string_view kPrintProcessor = u"WinPrint";
 constexpr std::u16string_view kDatatype = u"RAW";
 constexpr DWORD kNotSelectedTimeout = 15000;  // ms, the usual port defaults
 constexpr DWORD kRetryTimeout = 45000;
+constexpr const char* kUpsertPrinterData =
+    "INSERT INTO printer_data(printer, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(printer, fold) DO UPDATE SET type=excluded.type, data=excluded.data";
 // A stored devmode must at least reach dmFields; no public part is longer than DEVMODEW.
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
@@ -40,9 +44,20 @@ constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 // The id of a handle on the local print server rather than on a printer.
 constexpr int64_t kServer = 0;
 
+// An open port file. Shared so that a write in progress keeps its descriptor while
+// another thread closes the handle or changes the port.
+struct PortFile {
+  explicit PortFile(int f) : fd(f) {}
+  ~PortFile() { close(fd); }
+  PortFile(const PortFile&) = delete;
+  PortFile& operator=(const PortFile&) = delete;
+  const int fd;
+};
+
 struct OpenedPrinter {
   int64_t id = kServer;
-  int port = -1;  // the port file, opened by the first WritePrinter
+  std::shared_ptr<PortFile> port;  // opened by the first WritePrinter
+  unsigned portChanges = 0;        // counts ClosePort, so a port opened meanwhile is not kept
 };
 
 // Guarded by the store lock.
@@ -67,8 +82,8 @@ OpenedPrinter* Opened(HANDLE h) {
 }
 
 void ClosePort(OpenedPrinter& p) {
-  if (p.port >= 0) close(p.port);
-  p.port = -1;
+  p.port.reset();
+  ++p.portChanges;
 }
 
 struct PrinterRow {
@@ -434,7 +449,7 @@ BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW /*defaults*
   }
   HANDLE h = NewHandle();
   if (!h) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  g_printers[h] = OpenedPrinter{id, -1};
+  g_printers[h] = OpenedPrinter{id, nullptr, 0};
   *printer = h;
   return TRUE;
 }
@@ -538,25 +553,47 @@ BOOL GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LP
   return TRUE;
 }
 
+// The store lock is held only to find the printer and its port: a port write may
+// take long (a large job, a slow device), and every store call of the process waits
+// for the lock.
 BOOL WritePrinter(HANDLE printer, LPVOID buf, DWORD cb, LPDWORD written) {
-  Txn txn(false);
-  int64_t id = 0;
-  if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
-  if (!written || (!buf && cb)) return Fail(ERROR_INVALID_PARAMETER);
-  *written = 0;
-  OpenedPrinter* p = Opened(printer);
-  if (p->port < 0) {
-    PrinterRow row;
-    if (!LoadPrinter(txn, id, &row)) return Fail(ERROR_INVALID_HANDLE);
-    if (row.port.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-    std::string path = plat::HostPath(row.port.c_str());
-    p->port = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (p->port < 0) return Fail(PortError(errno));
+  std::shared_ptr<PortFile> port;
+  std::string path;
+  unsigned changes = 0;
+  {
+    Txn txn(false);
+    int64_t id = 0;
+    if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
+    if (!written || (!buf && cb)) return Fail(ERROR_INVALID_PARAMETER);
+    *written = 0;
+    OpenedPrinter* p = Opened(printer);
+    port = p->port;
+    changes = p->portChanges;
+    if (!port) {
+      PrinterRow row;
+      if (!LoadPrinter(txn, id, &row)) return Fail(ERROR_INVALID_HANDLE);
+      if (row.port.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+      path = plat::HostPath(row.port.c_str());
+    }
+  }
+  if (!port) {
+    // Opening may wait too (a device or pipe without a reader yet).
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(PortError(errno));
+    port = std::make_shared<PortFile>(fd);
+    std::lock_guard<std::mutex> lock(plat::store::Mutex());
+    OpenedPrinter* p = Opened(printer);
+    if (!p) return Fail(ERROR_INVALID_HANDLE);  // closed meanwhile
+    if (p->port)
+      port = p->port;  // another thread of this handle opened it first
+    else if (p->portChanges == changes)
+      p->port = port;
+    // else the port changed meanwhile: this call still goes where it was sent.
   }
   const BYTE* data = static_cast<const BYTE*>(buf);
   DWORD done = 0;
   while (done < cb) {
-    ssize_t n = write(p->port, data + done, cb - done);
+    ssize_t n = write(port->fd, data + done, cb - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *written = done;
@@ -594,14 +631,35 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
   int64_t id = 0;
   if (DWORD err = ResolvePrinter(txn, printer, &id)) return err;
   if (!name || (!data && size)) return ERROR_INVALID_PARAMETER;
-  std::u16string_view n = View(name);
-  if (!PutNamedValue(txn,
-                     "INSERT INTO printer_data(printer, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                     " ON CONFLICT(printer, fold) DO UPDATE SET type=excluded.type, data=excluded.data",
-                     id, n, type, data, size) ||
-      !txn.Commit())
+  if (!PutNamedValue(txn, kUpsertPrinterData, id, View(name), type, data, size) || !txn.Commit())
     return ERROR_CANTWRITE;
   ++g_dataWrites;
+  return ERROR_SUCCESS;
+}
+
+DWORD PlatSetPrinterDataValues(HANDLE printer, const PlatPrinterValue* values, DWORD count) {
+  Txn txn(true);
+  int64_t id = 0;
+  if (DWORD err = ResolvePrinter(txn, printer, &id)) return err;
+  if (!values && count) return ERROR_INVALID_PARAMETER;
+  for (DWORD i = 0; i < count; ++i)
+    if (!values[i].name || (!values[i].data && values[i].size)) return ERROR_INVALID_PARAMETER;
+  DWORD changed = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const PlatPrinterValue& v = values[i];
+    std::string_view bytes(reinterpret_cast<const char*>(v.data), v.data ? v.size : 0);
+    {
+      Stmt st(txn, "SELECT type, data FROM printer_data WHERE printer=?1 AND fold=?2");
+      st.Bind(1, id).Bind(2, FoldBlob(View(v.name)));
+      int rc = st.Step();
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ERROR_CANTREAD;
+      if (rc == SQLITE_ROW && static_cast<DWORD>(st.Int(0)) == v.type && st.Blob(1) == bytes) continue;
+    }
+    if (!PutNamedValue(txn, kUpsertPrinterData, id, View(v.name), v.type, v.data, v.size)) return ERROR_CANTWRITE;
+    ++changed;
+  }
+  if (!txn.Commit()) return ERROR_CANTWRITE;
+  g_dataWrites += changed;
   return ERROR_SUCCESS;
 }
 

@@ -1,11 +1,17 @@
-// The SQLite database under the root folder that holds printers, printer data, forms
-// and the registry. WAL journal with full sync: a committed call survives a crash, and
-// readers in other processes see one consistent state while a writer works.
+// The SQLite database under the root folder that holds printers, printer data, forms,
+// the registry and the global atoms. WAL journal with full sync: a committed call
+// survives a crash, and readers in other processes see one consistent state while a
+// writer works.
 #include "store/store.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 #include "base/internal.h"
@@ -15,7 +21,8 @@ namespace {
 
 constexpr const char* kDatabaseName = "quadrell.db";
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+constexpr int kMaxRetryDelayMs = 50;
 
 // Hive roots have fixed ids so that predefined keys need no lookup.
 constexpr const char* kSchema =
@@ -39,18 +46,30 @@ constexpr const char* kSchema =
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
     " fold BLOB NOT NULL, name BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
     " UNIQUE(key, fold));"
+    // The global atom table of each login session (a user in one boot).
+    "CREATE TABLE IF NOT EXISTS atoms("
+    " uid INTEGER NOT NULL, boot BLOB NOT NULL, atom INTEGER NOT NULL,"
+    " fold BLOB NOT NULL, name BLOB NOT NULL, refs INTEGER NOT NULL,"
+    " PRIMARY KEY(uid, boot, atom), UNIQUE(uid, boot, fold));"
     "INSERT OR IGNORE INTO reg_keys(id, parent, fold, name) VALUES"
     " (1, NULL, x'', x''), (2, NULL, x'', x'');";
 
 struct Connection {
   sqlite3* db = nullptr;
-  pid_t pid = 0;
+  pid_t pid = 0;  // the process that opened it
   std::unordered_map<const char*, sqlite3_stmt*> stmts;
 };
 
 Connection g_conn;
 
+// A connection opened by the parent of a forked process. SQLite's locks belong to the
+// process that took them, so the child would write without them; closing it would
+// checkpoint and drop the parent's journal. It is left alone, and this process's store
+// calls fail.
+bool Inherited() { return g_conn.db && g_conn.pid != getpid(); }
+
 void CloseConnection() {
+  if (Inherited()) return;
   for (auto& [sql, st] : g_conn.stmts) sqlite3_finalize(st);
   g_conn.stmts.clear();
   if (g_conn.db) sqlite3_close_v2(g_conn.db);
@@ -59,13 +78,35 @@ void CloseConnection() {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+bool Busy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// Puts the database into WAL mode. Changing the mode of a new database takes an
+// exclusive lock without waiting in the busy handler, so processes opening a fresh
+// store together are answered "busy" at once: retry, backing off, for as long as the
+// busy timeout would have waited.
+bool SetWalMode(sqlite3* db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int delayMs = 1;; delayMs = std::min(delayMs * 2, kMaxRetryDelayMs)) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL;", -1, &st, nullptr);
+    bool wal = false;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(st);
+      const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+      wal = mode && strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+    }
+    sqlite3_finalize(st);
+    if (wal) return true;
+    // Busy, or the old mode answered (the change was refused): try again.
+    if (rc != SQLITE_ROW && !Busy(rc)) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  }
+}
+
 // Opens the database of the current root and brings its schema up to date.
 DWORD Open() {
-  if (g_conn.db && g_conn.pid != getpid()) {
-    // A forked child must not use its parent's connection; abandon it unclosed.
-    g_conn.stmts.clear();
-    g_conn.db = nullptr;
-  }
+  if (Inherited()) return ERROR_CANTOPEN;
   if (g_conn.db) return 0;
 
   const std::string& root = plat::RootFolder();
@@ -81,7 +122,7 @@ DWORD Open() {
     return ERROR_CANTOPEN;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  bool ok = Exec(db, "PRAGMA journal_mode=WAL;") && Exec(db, "PRAGMA synchronous=FULL;");
+  bool ok = SetWalMode(db) && Exec(db, "PRAGMA synchronous=FULL;");
   if (ok) {
     // Creating the schema is one transaction so a second process never sees half of it.
     ok = Exec(db, "BEGIN IMMEDIATE;");
@@ -102,8 +143,17 @@ DWORD Open() {
 
 }  // namespace
 
+namespace {
+// A fork while another thread holds the store lock would leave it held for ever in
+// the child, which then could not even be refused: the fork waits for it.
+void LockForFork() { Mutex().lock(); }
+void UnlockAfterFork() { Mutex().unlock(); }
+}  // namespace
+
 std::mutex& Mutex() {
   static std::mutex m;
+  static const bool kForkSafe = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
+  (void)kForkSafe;
   return m;
 }
 
@@ -231,6 +281,7 @@ void ResetStore() {
   {
     std::lock_guard<std::mutex> lock(plat::store::Mutex());
     plat::store::CloseConnection();
+    ResetAtoms();
   }
   ResetSpooler();
 }

@@ -1,5 +1,6 @@
-// The SQLite store shared by the spooler and registry modules: one database file under
-// the root folder, opened lazily; every API call runs as one transaction under the
+// The SQLite store shared by the spooler, registry and atom modules: one database file
+// under the root folder, opened lazily by the process that uses it (a connection
+// inherited across fork is refused); every API call runs as one transaction under the
 // process-wide store lock.
 #pragma once
 #include <plat/win32.h>
@@ -27,7 +28,8 @@ class Txn {
 
   bool ok() const { return db_ != nullptr; }
   sqlite3* db() const { return db_; }
-  // Win32 error for a failed open or begin (ERROR_CANTOPEN and friends).
+  // Win32 error for a failed open or begin (ERROR_CANTOPEN and friends; ERROR_CANTOPEN
+  // in a forked child of a process that had the store open).
   DWORD error() const { return error_; }
   bool Commit();
 
@@ -83,9 +85,20 @@ inline std::u16string_view View(const WCHAR* s) {
   return s ? std::u16string_view(s, wcslen16(s)) : std::u16string_view();
 }
 
+// atoms.cpp: the global atom table of the user's login session (string atoms; the
+// caller checks names). 0 or a Win32 error: ERROR_FILE_NOT_FOUND for a name without an
+// atom, ERROR_INVALID_HANDLE for an atom that does not exist, ERROR_NOT_ENOUGH_MEMORY
+// when every number is taken.
+DWORD AddGlobalAtom(std::u16string_view name, ATOM* atom);
+DWORD FindGlobalAtom(std::u16string_view name, ATOM* atom);
+// Drops one reference; the atom goes with its last.
+DWORD DeleteGlobalAtom(ATOM atom);
+
 }  // namespace plat::store
 
 namespace plat::internal {
-// spooler.cpp: forgets the per-root counters (called by ResetStore).
+// Called by ResetStore: spooler.cpp forgets the per-root counters, atoms.cpp a boot id
+// set by a test (the latter under the store lock).
 void ResetSpooler();
+void ResetAtoms();
 }  // namespace plat::internal

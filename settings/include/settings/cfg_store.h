@@ -33,7 +33,9 @@ BOOL CfgReadImage(DeviceConfig* cfg, ULONGLONG available, CfgImageReadFn read, v
 
 // Loads the configuration into the zeroed block hCfg from the store chosen by the
 // system version, compiling the description when the store is not current or the
-// devmode's store mark (*mark & CFG_STORE_MARK) is clear; compiling sets the mark.
+// devmode's store mark (*mark & CFG_STORE_MARK) is clear; compiling sets the mark. The
+// store is written only when the description did not change while it was compiled;
+// "BDD_Time" is then the time the compilation began.
 void DDIReadCfgFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark);
 BOOL BDD_ReadRegistry(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark);
 BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark);
@@ -53,10 +55,15 @@ BOOL CfgBinaryCurrent(LPCSTR pddPath, LPCSTR bddPath);
 // serve tools and tests that keep a store at a path of their own.
 BOOL ReadCfgRegistry(HANDLE printer, DeviceConfig* cfg);
 BOOL ReadCfgBinary(DeviceConfig* cfg, LPCWSTR bddPath);
+// Writes "BDD_Data" and "BDD_Time" (now) in one transaction: both or neither.
 BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg);
 // Writes to a temporary file in the same folder and renames it into place, so that a
 // failed write never leaves a partial store behind.
 BOOL WriteCfgBinary(const DeviceConfig* cfg, LPCSTR bddPath);
+
+// Tests: runs in a load between compiling the description and writing its store, where
+// another process may change the description (null: nothing).
+void CfgSetCompileHook(void (*hook)(void* ctx), void* ctx);
 
 // Frees a configuration block: every section, then the block (unlocked or locked).
 void FreeDeviceConfig(HGLOBAL hCfg);
