@@ -118,6 +118,13 @@ int Peek(PddLineReader* r) {
 
 int PddLineReader::lgets(char* out, int capacity) {
   if (!out || capacity < 3) return 0;
+  if (held) {
+    const int n = std::min(heldLength, capacity - 1);
+    if (out != held) memmove(out, held, n);
+    out[n] = 0;
+    held = nullptr;
+    return n;
+  }
   const int room = capacity - 3;
   int c = Peek(this);
   if (c < 0) {
@@ -162,10 +169,16 @@ int PddLineReader::lgets(char* out, int capacity) {
   return n;
 }
 
+void PddLineReader::unget(const char* line, int length) {
+  held = line;
+  heldLength = length;
+}
+
 void PddLineReader::end_lgets() {
   pos = end = 0;
   lastTerm = 0;
   atEnd = FALSE;
+  held = nullptr;
   file = 0;
 }
 

@@ -452,6 +452,35 @@ TEST(PddKeywords, MatrixErrorsAreErrorFive) {
   EXPECT_EQ(PDD_MAX_MATRIX_SIDE * PDD_MAX_MATRIX_SIDE > PDD_MAX_MATRIX_BYTES, true);
 }
 
+// A matrix cut short by a keyword line or by the end of the file is reported on the line
+// that began it; the keyword line is then read as the keyword line it is, and the lines
+// after it keep their numbers.
+TEST(PddKeywords, MatrixCutShortGivesTheNextKeywordLineBack) {
+  struct Row {
+    const char* lines;
+    std::vector<int> codes;
+    std::vector<DWORD> errorLines;
+    const char* product;
+  };
+  const Row rows[] = {
+      {"*CustomDriverDither M: 2 2 1 2 3\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 4}, "Z"},
+      {"*CustomDriverDither M: 2 2\n 1 2\n\n 3\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 7}, "Z"},
+      {"*CustomDriverDither M\n*Product: \"Z\"\n", {5}, {2}, "Z"},  // not even the sizes
+      {"*CustomDriverDither M: 2\n*Product: \"Z\"\n", {5}, {2}, "Z"},
+      {"*CustomDriverDither M: 1 2 9\n*% a comment\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 5}, "Z"},
+      {"*CustomDriverDither M: 2 2 1\n 2 3", {5}, {2}, ""},  // the end of the file
+      {"*CustomDriverDither M: 1 2 1\n 0xZZ\n*Product: \"Z\"\n", {5}, {3}, "Z"},  // a bad number: its own line
+  };
+  for (const Row& r : rows) {
+    auto p = Parse(r.lines);
+    EXPECT_EQ(Codes(p->errors), r.codes) << r.lines;
+    std::vector<DWORD> lines;
+    for (const Reported& e : p->errors) lines.push_back(e.line);
+    EXPECT_EQ(lines, r.errorLines) << r.lines;
+    EXPECT_STREQ(p->pdd->product.text, r.product) << r.lines;
+  }
+}
+
 TEST(PddKeywords, DefaultDitherIsSharedByDriverAndPrinterDithers) {
   struct Row {
     const char* lines;

@@ -82,7 +82,7 @@ TEST(PddErrors, FixtureForEachCode) {
       {"error2_header.pdd", -1, 2, {2}, {1}},
       {"error3_memory.pdd", 0, 3, {3}, {0}},
       {"error4_self.pdd", -1, 0, {4, 4, 4}, {3, 4, 3}},  // missing, itself, and a cycle through an include
-      {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 7}},       // a bad number, and a keyword line inside a matrix
+      {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 6}},       // a bad number, and a keyword line inside a matrix
   };
   for (const Row& r : rows) {
     Parsed p(testsupport::SourceDir() + "/tests/data/pdd/" + r.file, true, r.failAfter);

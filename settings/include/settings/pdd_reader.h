@@ -186,11 +186,16 @@ struct PddLineReader {
   DWORD end;       // number of valid characters
   char lastTerm;   // CR or LF that ended the previous line, or 0
   BOOL atEnd;
+  const char* held;  // a line handed back (see unget), or null
+  int heldLength;
   // Reads the next line into out (capacity bytes): its characters, then CR LF and a 0.
   // A last line without an ending comes back without CR LF. Returns the number of
   // characters stored, 0 at the end of the file. A line longer than capacity - 3 keeps
   // its first capacity - 3 characters; the rest up to its end is dropped.
   int lgets(char* out, int capacity);
+  // Hands back the line just read into line (length characters, as lgets returned
+  // them): the next lgets returns it again. The line must stay as it was until then.
+  void unget(const char* line, int length);
   // Empties the buffer and forgets the last terminator.
   void end_lgets();
 };
