@@ -1,7 +1,6 @@
 // The keyword handlers of a printer description and their dispatch table.
 #include <settings/pdd_keywords.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,11 +90,6 @@ int Balance(PddData* pdd, char*) {
   return 0;
 }
 
-LONG Sub(LONG a, LONG b) {
-  long long v = static_cast<long long>(a) - b;
-  return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
 // Splits text at blanks and tabs in place; returns the number of words (at most max).
 int SplitWords(char* text, char** words, int max) {
   int n = 0;
@@ -131,7 +125,7 @@ void CalcCustomImageableArea(PddData* pdd) {
   PddListEntry* p = pdd->customPaper;
   if (!p) return;
   const LONG* c = pdd->custom;
-  LONG area[4] = {c[CUST_LEFT], c[CUST_TOP], Sub(c[CUST_DEF_W], c[CUST_RIGHT]), Sub(c[CUST_DEF_L], c[CUST_BOTTOM])};
+  LONG area[4] = {c[CUST_LEFT], c[CUST_TOP], PddSub(c[CUST_DEF_W], c[CUST_RIGHT]), PddSub(c[CUST_DEF_L], c[CUST_BOTTOM])};
   memcpy(p->portrait, area, sizeof area);
   memcpy(p->landscape, area, sizeof area);
 }

@@ -355,8 +355,8 @@ void PDD_CalcPapers(PddData* pdd) {
       memcpy(p->landscape, p->portrait, sizeof p->landscape);
     }
     for (LONG* a : {p->portrait, p->landscape}) {
-      a[2] -= a[0];
-      a[3] -= a[1];
+      a[2] = PddSub(a[2], a[0]);
+      a[3] = PddSub(a[3], a[1]);
     }
   }
 }

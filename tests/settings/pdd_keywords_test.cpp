@@ -149,6 +149,9 @@ TEST(PddKeywords, PaperKeywords) {
       // With a size the corners become sizes.
       {"*PaperDimension P: \"100 200\"\n*ImageableArea P: \"1 2 91 182\"\n", "P", 1000, 2000, 0,
        {10, 20, 900, 1800}, {10, 20, 900, 1800}, "", 0},
+      // Corners far out of range saturate; so do the sizes made of them.
+      {"*PaperDimension P: \"100 200\"\n*ImageableArea P: \"1e300 1e300 -1e300 -1e300\"\n", "P", 1000, 2000, 0,
+       {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, "", 0},
   };
   for (const Row& r : rows) {
     auto p = Parse(r.lines);

@@ -259,3 +259,4 @@ char* CleanupArgumentString(char* s);
 double PddStrToDouble(const char* s);  // like atof
 LONG PddAtoi(const char* s);           // like atoi, saturating
 LONG PddPoints(const char* s);         // points to 1/720 inch: value x 10, truncated
+LONG PddSub(LONG a, LONG b);           // a - b, saturating
