@@ -149,9 +149,6 @@ TEST(PddKeywords, PaperKeywords) {
       // With a size the corners become sizes.
       {"*PaperDimension P: \"100 200\"\n*ImageableArea P: \"1 2 91 182\"\n", "P", 1000, 2000, 0,
        {10, 20, 900, 1800}, {10, 20, 900, 1800}, "", 0},
-      // Corners far out of range saturate; so do the sizes made of them.
-      {"*PaperDimension P: \"100 200\"\n*ImageableArea P: \"1e300 1e300 -1e300 -1e300\"\n", "P", 1000, 2000, 0,
-       {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, "", 0},
   };
   for (const Row& r : rows) {
     auto p = Parse(r.lines);
@@ -170,6 +167,70 @@ TEST(PddKeywords, PaperKeywords) {
       EXPECT_EQ(e->landscape[i], r.landscape[i]) << r.lines << " landscape " << i;
     }
     EXPECT_STREQ(e->value.text, r.value) << r.lines;
+  }
+}
+
+// Values the stored configuration cannot hold (a byte for the pitch, unsigned numbers
+// for the throughput and the custom paper, a paper record whose imageable area lies on
+// the paper) make their line an error 1 that changes nothing; values in range are taken.
+TEST(PddKeywords, ValuesTheStoreCannotHoldAreRefused) {
+  const std::string size = "*PaperDimension P: \"100 200\"\n";
+  const std::string custom = "*CustomPageSize P: \"100 200 1000 2000\"\n";
+  struct Row {
+    std::string lines;
+    int errors;
+    const char* what;  // which values are compared, see Values below
+    std::vector<LONG> values;
+  };
+  const Row rows[] = {
+      {"*DefaultFontPitch: 255\n", 0, "pitch", {255}},
+      {"*DefaultFontPitch: 0\n", 0, "pitch", {0}},
+      {"*DefaultFontPitch: 300\n", 1, "pitch", {12}},
+      {"*DefaultFontPitch: 10\n*DefaultFontPitch: -1\n", 1, "pitch", {10}},
+      {"*Throughput: 0\n", 0, "throughput", {0}},
+      {"*Throughput: 2147483647\n", 0, "throughput", {INT32_MAX}},
+      {"*Throughput: -5\n", 1, "throughput", {6}},
+      {"*PaperDimension P: \"-100 200\"\n", 1, "size", {0, 0}},
+      {size + "*PaperDimension P: \"100 -0.5\"\n", 1, "size", {1000, 2000}},
+      // Corners: left, top, right, bottom; after the finishing pass left, top, width, length.
+      {size + "*ImageableArea P: \"0.1 0.1 100 200\"\n", 0, "portrait", {1, 1, 999, 1999}},
+      {size + "*ImageableArea P: \"-1 2 91 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1e300 1e300 -1e300 -1e300\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1 2 100.1 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1 2 91 200.1\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"50 2 40 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P.land: \"2 1 182 91\"\n", 0, "landscape", {10, 20, 900, 1800}},
+      {size + "*ImageableArea P.land: \"2 1 201 91\"\n", 1, "landscape", {0, 0, 0, 0}},
+      // An area given first bounds the size given after it; the pass then stops at P.
+      {"*ImageableArea P: \"1 2 91 182\"\n*PaperDimension P: \"50 100\"\n", 1, "size", {0, 0}},
+      {"*ImageableArea P: \"1 2 91 182\"\n" + size, 0, "portrait", {10, 20, 900, 1800}},
+      // The custom paper: values, then the paper's size and its area.
+      {"*CustomPageSize P: \"-100 200 1000 2000\"\n", 1, "custom", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {custom + "*DefaultCustomPageSize: \"-500 700\"\n", 1, "custom", {1000, 2000, 10000, 20000, 0, 0, 0, 0, 0, 0}},
+      {custom + "*CustomPageMargins: \"1 2 -3 4\"\n", 1, "custom", {1000, 2000, 10000, 20000, 0, 0, 0, 0, 0, 0}},
+      {custom + "*CustomPageMargins: \"60 2 50 4\"\n", 1, "custom paper", {1000, 2000, 0, 0, 1000, 2000}},
+      {custom + "*DefaultCustomPageSize: \"500 700\"\n*CustomPageMargins: \"300 2 300 4\"\n", 1, "custom paper",
+       {5000, 7000, 0, 0, 5000, 7000}},
+      {custom + "*CustomPageMargins: \"30 2 30 4\"\n*DefaultCustomPageSize: \"50 700\"\n", 1, "custom paper",
+       {1000, 2000, 300, 20, 400, 1940}},
+      // Without a default size the margins are taken from the minimum size.
+      {custom + "*CustomPageMargins: \"1 2 3 4\"\n", 0, "custom paper", {1000, 2000, 10, 20, 960, 1940}},
+  };
+  auto Values = [](const PddData* pdd, const std::string& what) -> std::vector<LONG> {
+    const PddListEntry* p = pdd->papers.head;
+    if (what == "pitch") return {pdd->fontPitch};
+    if (what == "throughput") return {static_cast<LONG>(pdd->throughput)};
+    if (what == "custom") return std::vector<LONG>(pdd->custom, pdd->custom + 10);
+    if (!p) return {};
+    if (what == "size") return {p->width, p->length};
+    if (what == "portrait") return std::vector<LONG>(p->portrait, p->portrait + 4);
+    if (what == "landscape") return std::vector<LONG>(p->landscape, p->landscape + 4);
+    return {p->width, p->length, p->portrait[0], p->portrait[1], p->portrait[2], p->portrait[3]};
+  };
+  for (const Row& r : rows) {
+    auto p = Parse(r.lines);
+    EXPECT_EQ(static_cast<int>(p->errors.size()), r.errors) << r.lines;
+    EXPECT_EQ(Values(p->pdd, r.what), r.values) << r.lines;
   }
 }
 
