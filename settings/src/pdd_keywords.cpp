@@ -1,6 +1,7 @@
 // The keyword handlers of a printer description and their dispatch table.
 #include <settings/pdd_keywords.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -418,11 +419,17 @@ int Include(PddData* pdd, char*) {
   char* q = Tok(pdd, PDD_DELIM_QUOTED);
   if (!q) return FAIL();
   q[strcspn(q, "\r\n\"\t ")] = 0;
+  // The error callback finds the reason in errno: none when includes are off.
+  errno = 0;
   if (pdd->noIncludes || !*q) return FAIL(PDD_ERR_OPEN);
+  auto tooLong = [pdd] {
+    errno = ENAMETOOLONG;
+    return FAIL(PDD_ERR_OPEN);
+  };
   WCHAR name[PDD_INCLUDE_PATH];
   // A name that does not fit is refused, never cut to another file's name.
   int n = MultiByteToWideChar(CP_ACP, 0, q, -1, name, PDD_INCLUDE_PATH);
-  if (n <= 0) return FAIL(PDD_ERR_OPEN);
+  if (n <= 0) return tooLong();
   WCHAR path[PDD_INCLUDE_PATH];
   path[0] = 0;
   // A relative name is found beside the file that includes it.
@@ -430,11 +437,11 @@ int Include(PddData* pdd, char*) {
     size_t len = wcslen16(pdd->fileName), cut = 0;
     for (size_t i = 0; i < len; i++)
       if (pdd->fileName[i] == u'/' || pdd->fileName[i] == u'\\') cut = i + 1;
-    if (cut >= PDD_INCLUDE_PATH) return FAIL(PDD_ERR_OPEN);
+    if (cut >= PDD_INCLUDE_PATH) return tooLong();
     memcpy(path, pdd->fileName, cut * sizeof(WCHAR));
     path[cut] = 0;
   }
-  if (!wcscat_cap(path, PDD_INCLUDE_PATH, name)) return FAIL(PDD_ERR_OPEN);
+  if (!wcscat_cap(path, PDD_INCLUDE_PATH, name)) return tooLong();
   // The included file reports its own errors; the outer file goes on either way.
   PDD_ParseFile(pdd->self, path);
   return 0;

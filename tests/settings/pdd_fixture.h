@@ -7,6 +7,7 @@
 #include <settings/pdd_keywords.h>
 #include <settings/pdd_reader.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@ struct Reported {
   std::string file;
   std::string message;
   std::string module;
+  int why;  // errno as the callback saw it
 };
 
 inline void Collect(const char* message, int code, LPCWSTR file, DWORD line, const char* module, int,
                     void* context) {
-  static_cast<std::vector<Reported>*>(context)->push_back(
-      {code, line, file ? plat::WideToUtf8(file) : std::string(), message ? message : "", module ? module : ""});
+  const int why = errno;
+  static_cast<std::vector<Reported>*>(context)->push_back({code, line, file ? plat::WideToUtf8(file) : std::string(),
+                                                           message ? message : "", module ? module : "", why});
 }
 
 // A file in the test's root folder; returns its host path.

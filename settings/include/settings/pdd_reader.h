@@ -109,6 +109,7 @@ typedef void (*PddErrorCallback)(const char* message, int code, LPCWSTR file, DW
 
 struct PddLineReader;
 struct PddTokenizer;
+class PddFile;
 
 // The parse record: one movable, zero-initialised global block, locked while a file is read.
 struct PddData {
@@ -116,7 +117,7 @@ struct PddData {
   HANDLE printer;
   DWORD line;                // last line read (1 for the header line)
   LPCWSTR fileName;          // file being read
-  HANDLE file;
+  PddFile* file;
   DWORD printerLanguage;     // 1, 4, 8, 16; 0 none
   DWORD languageLevel;
   DWORD colorDevice;         // 3 true, 1 otherwise, 0 absent
@@ -177,10 +178,28 @@ struct PddData {
 enum PddCustom { CUST_MIN_W, CUST_MIN_L, CUST_MAX_W, CUST_MAX_L, CUST_DEF_W, CUST_DEF_L,
                  CUST_LEFT, CUST_TOP, CUST_RIGHT, CUST_BOTTOM };
 
+// A description file open for reading. Only a regular file is opened, and the open
+// never waits: a named pipe or a device named by an "Include:" line would otherwise hold
+// the reader for good. When the open fails, errno says why (EISDIR for a folder, EINVAL
+// for another file that is not a regular one).
+class PddFile {
+ public:
+  explicit PddFile(LPCWSTR path);
+  ~PddFile();
+  PddFile(const PddFile&) = delete;
+  PddFile& operator=(const PddFile&) = delete;
+  bool isOpen() const { return fd_ >= 0; }
+  // Reads up to size bytes: the number read, 0 at the end of the file, -1 on an error.
+  long read(void* buf, size_t size);
+
+ private:
+  int fd_ = -1;
+};
+
 // The buffered line reader of one file. Each parse has its own, so nothing of one file
 // reaches the next.
 struct PddLineReader {
-  HANDLE file;
+  PddFile* file;
   char buf[PDD_READ_BUFFER];
   DWORD pos;       // next character
   DWORD end;       // number of valid characters
@@ -217,7 +236,10 @@ HGLOBAL PDD_Startup(HANDLE printer);
 int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path);
 BOOL PDD_Shutdown(HGLOBAL hPdd);
 int PDD_FreeLists(HGLOBAL hPdd);
-// Reports code through the record's callback (when there is one) and returns it.
+// Reports code through the record's callback (when there is one) and returns it. The
+// callback sees errno as it was when PDD_HandleError was called: for error 4 the
+// system's reason the file could not be opened, or 0 when there is none (the file is
+// already being read, nested too deep, or includes are turned off).
 int PDD_HandleError(PddData* pdd, int code, const char* module, int position);
 void PDD_SetDefaultValues(PddData* pdd);
 void PDD_CalcPapers(PddData* pdd);
