@@ -10,9 +10,6 @@
 
 namespace {
 
-// Upper bound of a section built from products of counts, so that no size wraps.
-constexpr unsigned long long kMaxSectionBytes = 0x40000000ull;
-
 // Which text of an entry a section holds.
 enum class Field { Display, Name, Value };
 
@@ -205,7 +202,7 @@ BOOL CalcMonoDitherSizes(PddData* pdd, SectionInfo* si) {
   unsigned long long bytes = 0;
   for (const PddListEntry* e = pdd->driverDithers.head; e; e = e->next)
     if (const PddDitherMatrix* m = MatrixOf(e)) bytes += static_cast<unsigned long long>(m->width) * m->height;
-  if (bytes > kMaxSectionBytes) return FALSE;
+  if (bytes > PDD_MAX_SECTION_BYTES) return FALSE;
   if (bytes) {
     si[SECT_MONODITHER_DATA].count = 1;
     si[SECT_MONODITHER_DATA].entrySize = si[SECT_MONODITHER_DATA].total = static_cast<DWORD>(bytes);
@@ -231,7 +228,7 @@ BOOL CalcPagePixSizes(PddData* pdd, SectionInfo* si) {
   if (!pdd->pagePixels.count) return TRUE;
   unsigned long long n = static_cast<unsigned long long>(pdd->papers.count) * pdd->resolutions.count;
   if (!n) return TRUE;
-  if (n * 16 > kMaxSectionBytes) return FALSE;
+  if (n * 16 > PDD_MAX_SECTION_BYTES) return FALSE;
   si[SECT_PAGEPIX].count = static_cast<DWORD>(n);
   si[SECT_PAGEPIX].entrySize = 8;
   si[SECT_PAGEPIX].total = static_cast<DWORD>(n * 16);
@@ -601,24 +598,41 @@ WORD PDD_GetWinPaper(LPCWSTR displayName, const FORM_INFO_1W* forms, DWORD count
   return firstMatch < 0 ? PDD_NO_ID : static_cast<WORD>(firstMatch + 1);
 }
 
-BOOL PDD_GetConfig(HGLOBAL hCfg) {
+namespace {
+
+// Why a size calculator refused: a group the configuration cannot do without is empty,
+// or else a section would pass the size cap.
+PddBuildResult SizeFailure(const PddData* pdd) {
+  if (!pdd->resolutions.count) return PDD_BUILD_NO_RESOLUTION;
+  if (!pdd->papers.count) return PDD_BUILD_NO_PAPER;
+  if (!pdd->inputSlots.count) return PDD_BUILD_NO_TRAY;
+  return PDD_BUILD_TOO_LARGE;
+}
+
+// PDD_GetConfig, telling why it failed.
+PddBuildResult Build(HGLOBAL hCfg) {
   auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
-  if (!cfg) return FALSE;
+  if (!cfg) return PDD_BUILD_MEMORY;
   HGLOBAL hPdd = cfg->hdr.hPddData;
   auto* pdd = static_cast<PddData*>(GlobalLock(hPdd));
   if (!pdd) {
     GlobalUnlock(hCfg);
-    return FALSE;
+    return PDD_BUILD_MEMORY;
   }
   SectionInfo* si = cfg->sect;
   InitSectionInfo(si, CFG_SECTION_COUNT);
-  BOOL ok = TRUE;
+  PddBuildResult result = PDD_BUILD_OK;
   for (SizeCalculator calc : pSizeCalculators)
-    if (!(ok = calc(pdd, si))) break;
-  if (ok) ok = AllocSectionHandles(si, CFG_SECTION_COUNT) && LockSectionHandles(si, CFG_SECTION_COUNT);
-  if (ok)
+    if (!calc(pdd, si)) {
+      result = SizeFailure(pdd);
+      break;
+    }
+  if (!result && !(AllocSectionHandles(si, CFG_SECTION_COUNT) && LockSectionHandles(si, CFG_SECTION_COUNT)))
+    result = PDD_BUILD_MEMORY;
+  if (!result)
     for (DataGrabber grab : pDataGrabbers) grab(pdd, si, cfg);
   UnlockSectionHandles(si, CFG_SECTION_COUNT);
+  const bool ok = result == PDD_BUILD_OK;
   if (!ok) FreeSectionHandles(si, CFG_SECTION_COUNT);
 
   CfgHeader& h = cfg->hdr;
@@ -635,16 +649,13 @@ BOOL PDD_GetConfig(HGLOBAL hCfg) {
 
   GlobalUnlock(hPdd);
   GlobalUnlock(hCfg);
-  return ok;
+  return result;
 }
 
-BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
-  if (!hCfg || !cfg || !path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+// Parses and compiles; what PDD_CompileFile reports.
+PddBuildResult Compile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
   HGLOBAL hPdd = PDD_Startup(printer);
-  if (!hPdd) return FALSE;
+  if (!hPdd) return PDD_BUILD_MEMORY;
   cfg->hdr.hPddData = hPdd;
   if (opts) {
     if (auto* pdd = static_cast<PddData*>(GlobalLock(hPdd))) {
@@ -654,10 +665,28 @@ BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR pa
       GlobalUnlock(hPdd);
     }
   }
-  BOOL ok = PDD_ParseFile(hPdd, path) == PDD_OK && PDD_GetConfig(hCfg);
+  const int parsed = PDD_ParseFile(hPdd, path);
+  const PddBuildResult result = parsed == PDD_ERR_MEMORY ? PDD_BUILD_MEMORY
+                                : parsed != PDD_OK       ? PDD_BUILD_UNREADABLE
+                                                         : Build(hCfg);
   PDD_Shutdown(hPdd);
-  if (!ok) cfg->hdr.hPddData = 0;
-  return ok;
+  if (result) cfg->hdr.hPddData = 0;
+  return result;
+}
+
+}  // namespace
+
+BOOL PDD_GetConfig(HGLOBAL hCfg) { return Build(hCfg) == PDD_BUILD_OK; }
+
+BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
+  if (!hCfg || !cfg || !path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    if (opts && opts->result) *opts->result = PDD_BUILD_UNREADABLE;
+    return FALSE;
+  }
+  const PddBuildResult result = Compile(printer, hCfg, cfg, path, opts);
+  if (opts && opts->result) *opts->result = result;
+  return result == PDD_BUILD_OK;
 }
 
 BOOL DDIReadPDDFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path) {

@@ -407,6 +407,10 @@ void PDD_CalcPapers(PddData* pdd) {
 
 void PDD_CheckAndFixPagePixels(PddData* pdd) {
   if (!pdd->pagePixels.count) return;
+  // A table of more pairs than the page-pixel section can hold (two 8-byte entries a
+  // pair) does not compile; making a record for each of them would only exhaust memory.
+  const unsigned long long pairs = static_cast<unsigned long long>(pdd->papers.count) * pdd->resolutions.count;
+  if (pairs * 16 > PDD_MAX_SECTION_BYTES) return;
   for (PddListEntry* p = pdd->papers.head; p; p = p->next) {
     for (PddListEntry* r = pdd->resolutions.head; r; r = r->next) {
       if (PddPagePixels* rec = FindPagePixels(pdd, p, r)) {

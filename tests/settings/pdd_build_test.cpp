@@ -137,30 +137,47 @@ TEST(PddBuild, PagePixelsLayout) {
   }
 }
 
+// A description that does not compile says why: its result names the cause.
 TEST(PddBuild, DescriptionsWithoutResolutionPaperOrTrayDoNotCompile) {
+  // Papers x resolutions beyond what the page-pixel section may hold.
+  std::string huge = "*InputSlot U\n*PagePixels P0: R0 1 1\n";
+  for (int i = 0; i < 8193; i++) huge += "*Resolution R" + std::to_string(i) + ": \"R\"\n";
+  for (int i = 0; i < 8192; i++) huge += "*PageSize P" + std::to_string(i) + ": \"1\"\n";
+  huge += "*PagePixels P0: R0 1 1\n";
   struct Row {
-    const char* body;
-    BOOL ok;
+    std::string body;
+    PddBuildResult result;
   };
   const Row rows[] = {
-      {"*PageSize A: \"1\"\n*InputSlot U: 1\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*InputSlot U: 1\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n*InputSlot U\n", TRUE},
+      {"*PageSize A: \"1\"\n*InputSlot U: 1\n", PDD_BUILD_NO_RESOLUTION},
+      {"*Resolution 300dpi: \"R\"\n*InputSlot U: 1\n", PDD_BUILD_NO_PAPER},
+      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n", PDD_BUILD_NO_TRAY},
+      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n*InputSlot U\n", PDD_BUILD_OK},
+      {huge, PDD_BUILD_TOO_LARGE},
   };
   for (const Row& r : rows) {
+    const std::string shown = r.body.substr(0, 60);
     auto c = Compile(r.body);
-    EXPECT_EQ(c->ok, r.ok) << r.body;
-    EXPECT_EQ(c->cfg->hdr.hPddData, r.ok ? c->cfg->hdr.hPddData : 0u);
-    if (!r.ok) {
+    EXPECT_EQ(c->result, r.result) << shown;
+    EXPECT_EQ(c->ok, r.result == PDD_BUILD_OK) << shown;
+    if (r.result == PDD_BUILD_OK) {
+      EXPECT_NE(c->cfg->hdr.hPddData, 0u) << "the record's handle stays in the header";
+    } else {
+      EXPECT_EQ(c->cfg->hdr.hPddData, 0u) << shown;
       for (DWORD s = 0; s < CFG_SECTION_COUNT; s++) EXPECT_EQ(c->Sect(s).handle, 0u) << s;
     }
   }
+  // The finishing pass makes no page-pixel records for a table that cannot compile.
+  auto p = Parse(huge);
+  EXPECT_EQ(p->pdd->pagePixels.count, 1u);
+
   // A file that cannot be parsed compiles nothing.
   Compiled bad(WriteFile("bad.pdd", "*PPD-Adobe: 4\n"));
   EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.result, PDD_BUILD_UNREADABLE);
   Compiled missing(plat::RootFolder() + "/none.pdd");
   EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.result, PDD_BUILD_UNREADABLE);
   EXPECT_EQ(Codes(missing.errors), std::vector<int>{4});
 }
 
@@ -192,12 +209,15 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
     LockSectionHandles(c.cfg->sect, CFG_SECTION_COUNT);
   }
   bool complete = false;
-  int failed = 0, partial = 0;
+  int failed = 0, partial = 0, memory = 0;
   for (LONG n = 0; n < 1000 && !complete; n++) {
     HGLOBAL h = GlobalAlloc(GHND, sizeof(DeviceConfig));
     auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h));
+    PddBuildResult result = PDD_BUILD_UNREADABLE;
+    std::vector<Reported> errors;
+    PddCompileOptions opts{Collect, &errors, FALSE, &result};
     PlatGlobalFailAfter(n);
-    BOOL ok = DDIReadPDDFile(0, h, cfg, w.c_str());
+    BOOL ok = PDD_CompileFile(0, h, cfg, w.c_str(), &opts);
     PlatGlobalFailAfter(-1);
     if (ok) {
       // A failure inside a line only skips that line.
@@ -206,6 +226,11 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
     } else {
       failed++;
       EXPECT_EQ(cfg->hdr.hPddData, 0u);
+      // Memory, or a line skipped for want of memory has left a group empty.
+      const bool emptied =
+          result == PDD_BUILD_NO_RESOLUTION || result == PDD_BUILD_NO_PAPER || result == PDD_BUILD_NO_TRAY;
+      EXPECT_TRUE(result == PDD_BUILD_MEMORY || (emptied && !errors.empty())) << "allocation " << n << ": " << result;
+      memory += result == PDD_BUILD_MEMORY;
     }
     GlobalUnlock(h);
     FreeDeviceConfig(h);
@@ -213,6 +238,7 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
   EXPECT_TRUE(complete);
   EXPECT_GT(partial, 5);
   EXPECT_GT(failed, 5);
+  EXPECT_GT(memory, 5);
 }
 
 // Header fields apart from the first, every descriptor's sizes and default, and every

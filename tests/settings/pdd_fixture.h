@@ -97,7 +97,7 @@ class Compiled {
   explicit Compiled(const std::string& path, HANDLE printer = 0) {
     h_ = GlobalAlloc(GHND, sizeof(DeviceConfig));
     cfg = static_cast<DeviceConfig*>(GlobalLock(h_));
-    PddCompileOptions opts{Collect, &errors, FALSE};
+    PddCompileOptions opts{Collect, &errors, FALSE, &result};
     std::u16string w = plat::Utf8ToWide(path);
     ok = PDD_CompileFile(printer, h_, cfg, w.c_str(), &opts);
     LockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
@@ -147,6 +147,7 @@ class Compiled {
 
   DeviceConfig* cfg = nullptr;
   BOOL ok = FALSE;
+  PddBuildResult result = PDD_BUILD_OK;
   std::vector<Reported> errors;
 
  private:

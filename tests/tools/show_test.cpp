@@ -80,6 +80,33 @@ TEST(QuadrellShow, StoreShowsWhatItsDescriptionShows) {
   EXPECT_EQ(fromStore.out, fromDescription.out);
 }
 
+// The errors of a description compiled to be shown reach the user as compile prints them.
+TEST(QuadrellShow, DescriptionErrorsArePrintedAsCompilePrintsThem) {
+  const std::string pdd = plat::RootFolder() + "/errors.pdd";
+  testsupport::WriteHostFile(pdd,
+                             "*PDD-OXN: 1.0\n*Product: \"Errors\"\n*Resolution 300dpi: \"R\"\n*PageSize A4: \"26\"\n"
+                             "*PaperDimension A4: \"595 842\"\n*InputSlot Upper: 1\n*Dithering: Sometimes\n"
+                             "*Include: \"gone.inc\"\n*CustomDriverDither M: 2 2 1\n*FileVersion: \"1\"\n");
+  Result shown = Quadrell("show '" + pdd + "'");
+  Result compiled = Quadrell("compile '" + pdd + "' -o '" + plat::RootFolder() + "/errors.bdd'");
+  EXPECT_EQ(shown.rc, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Model: Errors"), std::string::npos);
+  EXPECT_NE(shown.out.find("Description version: 1"), std::string::npos);
+  EXPECT_EQ(shown.err, compiled.err);
+  for (const char* line :
+       {"errors.pdd:7: Error in ", "errors.pdd:8: Unable to open PDD File.", "errors.pdd:9: Error parsing"})
+    EXPECT_NE(shown.err.find(line), std::string::npos) << line << "\n" << shown.err;
+
+  // One that does not compile prints its errors and why.
+  const std::string bad = plat::RootFolder() + "/bad.pdd";
+  testsupport::WriteHostFile(bad, "*PDD-OXN: 1.0\n*Product: \"Bad\"\n*Dithering: Sometimes\n");
+  Result failed = Quadrell("show '" + bad + "'");
+  EXPECT_EQ(failed.rc, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("bad.pdd:3: Error in "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("bad.pdd: cannot be compiled: it has no resolution"), std::string::npos) << failed.err;
+}
+
 TEST(QuadrellShow, UsageAndFailures) {
   std::string noProduct = plat::RootFolder() + "/noproduct.pdd";
   testsupport::WriteHostFile(noProduct,
@@ -96,8 +123,11 @@ TEST(QuadrellShow, UsageAndFailures) {
       {"show", 2, "usage: quadrell show"},
       {"show a.pdd b.pdd", 2, "only one file"},
       {"show --frob", 2, "unknown option '--frob'"},
-      {"show '" + plat::RootFolder() + "/missing.pdd'", 1, "cannot be compiled"},
-      {"show '" + junk + "'", 1, "cannot be read"},
+      {"show '" + plat::RootFolder() + "/missing.pdd'", 1,
+       "missing.pdd:0: Unable to open PDD File. (No such file or directory)"},
+      {"show '" + plat::RootFolder() + "/missing.pdd'", 1, "missing.pdd: cannot be compiled"},
+      {"show '" + plat::RootFolder() + "/missing.bdd'", 1, "missing.bdd: cannot be read: No such file or directory"},
+      {"show '" + junk + "'", 1, "junk.bdd: cannot be read: not a compiled configuration store"},
       {"show '" + noProduct + "'", 1, "names no product"},
   };
   for (auto& c : cases) {

@@ -7,11 +7,23 @@
 // cfg (whose handle is hCfg). TRUE when the description was parsed and compiled.
 BOOL DDIReadPDDFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path);
 
+// Why a compilation failed.
+enum PddBuildResult : int {
+  PDD_BUILD_OK = 0,
+  PDD_BUILD_UNREADABLE,     // the description could not be read (its error was reported)
+  PDD_BUILD_NO_RESOLUTION,  // nothing to compile without a resolution,
+  PDD_BUILD_NO_PAPER,       // a paper
+  PDD_BUILD_NO_TRAY,        // and an input slot
+  PDD_BUILD_TOO_LARGE,      // a section would pass PDD_MAX_SECTION_BYTES
+  PDD_BUILD_MEMORY,         // memory ran out
+};
+
 // How a compilation reports and what it reads. DDIReadPDDFile uses none of these.
 struct PddCompileOptions {
   PddErrorCallback onError;  // called for every reported error; may be null
   void* context;             // handed to onError
   BOOL noIncludes;           // "Include:" lines are refused (error 4)
+  PddBuildResult* result = nullptr;  // when not null, receives why the compilation failed (or PDD_BUILD_OK)
 };
 // DDIReadPDDFile with options (null options = DDIReadPDDFile).
 BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts);

@@ -21,6 +21,9 @@ constexpr int PDD_READ_BUFFER = 2048;     // bytes the line reader reads at a ti
 constexpr int PDD_MESSAGE_SIZE = 80;      // error message buffer
 constexpr int PDD_INCLUDE_PATH = 512;     // wide characters of an include path, terminator included
 constexpr int PDD_MAX_INCLUDE_DEPTH = 16; // nested "Include:" files beyond the top-level file
+// Upper bound of a compiled section built from products of counts, so that no size
+// wraps; a description that needs a larger one does not compile.
+constexpr unsigned long long PDD_MAX_SECTION_BYTES = 0x40000000ull;
 
 // PddFlags bits.
 enum PddFlags : DWORD {
