@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "report.h"
 
@@ -71,6 +72,9 @@ void ShowPapers(DriverDevmode* dm, const DeviceConfig* cfg) {
   for (DWORD i = 0; i < Count(cfg, SECT_PAPER_NAME); ++i) {
     LONG w = 0, l = 0, iw = 0, il = 0, left = 0, top = 0;
     GetPaperDimensionsEx(dm, LONG(i), &w, &l, &iw, &il, &left, &top, DMORIENT_PORTRAIT);
+    // In portrait the custom paper's size comes length first, as the settings API gives
+    // it; every paper is shown width first, its printable size too.
+    if (LONG(i) == cfg->hdr.customPaperIndex) std::swap(w, l);
     bool custom = IsCustomPaperIndex(dm, LONG(i));
     printf("  %2u  %-24s id %3u  select %3u  %7.1f x %7.1f mm  %5d x %5d  printable %5d x %5d at %d,%d%s%s\n",
            unsigned(i), Text(cfg, SECT_PAPER_NAME, i).c_str(), unsigned(GetPaperID(dm, i)),
