@@ -513,7 +513,42 @@ TEST(PddKeywords, MatrixErrorsAreErrorFive) {
     ASSERT_EQ(static_cast<size_t>(m->width) * m->height, r.data.size()) << r.lines;
     EXPECT_EQ(std::vector<BYTE>(m->data, m->data + r.data.size()), r.data) << r.lines;
   }
-  EXPECT_EQ(PDD_MAX_MATRIX_SIDE * PDD_MAX_MATRIX_SIDE > PDD_MAX_MATRIX_BYTES, true);
+}
+
+// A matrix may have sides of up to PDD_MAX_MATRIX_SIDE and PDD_MAX_MATRIX_BYTES
+// thresholds in all; one past either limit is refused before anything is allocated.
+TEST(PddKeywords, MatrixSizeLimits) {
+  constexpr DWORD kSide = PDD_MAX_MATRIX_SIDE;
+  struct Row {
+    DWORD height, width;
+    bool taken;
+  };
+  const Row rows[] = {
+      {1, kSide, true},         {kSide, 1, true},          {1, kSide + 1, false},
+      {kSide + 1, 1, false},    {1024, 1024, true},        {1024, 1025, false},
+  };
+  static_assert(1024 * 1024 == PDD_MAX_MATRIX_BYTES);
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.height) + " x " + std::to_string(r.width);
+    std::string text = "*CustomDriverDither M: " + std::to_string(r.height) + " " + std::to_string(r.width) + "\n";
+    const size_t values = r.taken ? size_t(r.height) * r.width : 4;
+    for (size_t i = 0; i < values; i++) text += (i % 256 == 255) ? "9\n" : "9 ";
+    text += "\n*Product: \"After\"\n";
+    auto p = Parse(text);
+    EXPECT_EQ(Codes(p->errors), r.taken ? std::vector<int>{} : std::vector<int>{5}) << name;
+    EXPECT_STREQ(p->pdd->product.text, "After") << name;
+    PddListEntry* e = FindListEntry(&p->pdd->driverDithers, "M");
+    ASSERT_NE(e, nullptr) << name;
+    if (!r.taken) {
+      EXPECT_EQ(e->extra, nullptr) << name;
+      continue;
+    }
+    ASSERT_EQ(e->extraKind, PDD_EXTRA_MATRIX) << name;
+    const auto* m = static_cast<const PddDitherMatrix*>(e->extra);
+    EXPECT_EQ(m->height, r.height);
+    EXPECT_EQ(m->width, r.width);
+    EXPECT_EQ(m->data[size_t(r.height) * r.width - 1], 9) << name;
+  }
 }
 
 // A matrix cut short by a keyword line or by the end of the file is reported on the line

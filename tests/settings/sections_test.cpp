@@ -92,9 +92,16 @@ TEST_F(SectionsTest, CustomPaper) {
   EXPECT_TRUE(IsCustomPaperIndex(&dm_, 6));  // the custom-page alias
   EXPECT_FALSE(IsCustomPaperIndex(&dm_, 2));
   EXPECT_FALSE(IsCustomPaperIndex(&dm_, -1));
+  // The sample's margins: 10, 12, 14 and 16 points.
   LONG l, t, r, b;
   ASSERT_TRUE(GetCustPaperMargins(&dm_, &l, &t, &r, &b));
-  EXPECT_EQ(l + t + r + b, 480);
+  EXPECT_EQ(l, 100);
+  EXPECT_EQ(t, 120);
+  EXPECT_EQ(r, 140);
+  EXPECT_EQ(b, 160);
+  LONG only = 0;
+  ASSERT_TRUE(GetCustPaperMargins(&dm_, nullptr, nullptr, nullptr, &only));
+  EXPECT_EQ(only, 160);
 
   dm_.customWidth = 5000;
   dm_.customLength = 9000;
@@ -102,9 +109,10 @@ TEST_F(SectionsTest, CustomPaper) {
   ASSERT_TRUE(GetPaperDimensionsEx(&dm_, 7, &a, &c, &iw, &il, &left, &top, DMORIENT_PORTRAIT));
   EXPECT_EQ(a, 9000);  // length first in portrait
   EXPECT_EQ(c, 5000);
-  EXPECT_EQ(iw, 5000 - 240);
-  EXPECT_EQ(il, 9000 - 240);
-  EXPECT_EQ(left, 120);
+  EXPECT_EQ(iw, 5000 - 100 - 140);
+  EXPECT_EQ(il, 9000 - 120 - 160);
+  EXPECT_EQ(left, 100);
+  EXPECT_EQ(top, 120);
   ASSERT_TRUE(GetPaperDimensionsEx(&dm_, 7, &a, &c, nullptr, nullptr, nullptr, nullptr, DMORIENT_LANDSCAPE));
   EXPECT_EQ(a, 5000);
   EXPECT_EQ(c, 9000);
@@ -129,8 +137,8 @@ TEST_F(SectionsTest, PagePixelsTableAndApproximation) {
       {2, 0, DMORIENT_PORTRAIT, TRUE, 4760, 6810},          // A4 portrait from the table
       {2, 0, DMORIENT_LANDSCAPE, TRUE, 5700 * 600 / 720, 8170 * 600 / 720},  // zero entry
       {1, 1, DMORIENT_PORTRAIT, TRUE, 5880 * 300 / 720, 9840 * 300 / 720},   // no entry
-      {7, 0, DMORIENT_PORTRAIT, TRUE, (6120 - 240) * 600 / 720, (7920 - 240) * 600 / 720},  // custom
-      {7, 0, DMORIENT_LANDSCAPE, TRUE, (7920 - 240) * 600 / 720, (6120 - 240) * 600 / 720},
+      {7, 0, DMORIENT_PORTRAIT, TRUE, (6120 - 240) * 600 / 720, (7920 - 280) * 600 / 720},  // custom
+      {7, 0, DMORIENT_LANDSCAPE, TRUE, (7920 - 240) * 600 / 720, (6120 - 280) * 600 / 720},
       {8, 0, DMORIENT_PORTRAIT, FALSE, 0, 0},  // no such paper
       {-1, 0, DMORIENT_PORTRAIT, FALSE, 0, 0},
       {0, 3, DMORIENT_PORTRAIT, FALSE, 0, 0},  // no such resolution

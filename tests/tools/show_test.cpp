@@ -49,7 +49,7 @@ TEST(QuadrellShow, SampleDescriptions) {
         "2 A4 id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5710 x 8180 at 120,120",
         "6 Oversize Sheet id 3 select 6 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 (custom)",
         // The custom paper: width first in its size as in its printable size.
-        "7 Custom Size id 256 select 0 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7680 at 120,120 (custom)",
+        "7 Custom Size id 256 select 0 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7640 at 100,120 (custom)",
         "Input trays:", "1 Tray 2 id 2 select 4", "5 Tray 5 id 257 select 22", "Output bins:",
         "1 Face Up select 2 reverse stacking staple from the top",
         "2 Stapler Bin select 3 normal stacking staple from the bottom", "Resolutions:",
