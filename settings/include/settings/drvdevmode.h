@@ -4,6 +4,7 @@
 // layout are 4-byte slots here: they hold global-memory handles, never native pointers.
 #pragma once
 #include <plat/win32.h>
+#include <settings/dmflags.h>
 
 constexpr WORD DM_PRIVATE_MARK = 484;     // also the size of the devmode without custom data
 constexpr WORD DM_PRIVATE_VERSION = 0x1010;
