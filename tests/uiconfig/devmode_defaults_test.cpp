@@ -129,6 +129,9 @@ TEST_F(DefaultsTest, EachSampleGetsItsDescriptionsDefaults) {
     memcpy(model, dm->modelName, 32);
     EXPECT_STREQ(model, s.model == std::string("qlx600") ? "Quadrell QLX 600" : "Quadrell QCX 450");
     EXPECT_TRUE(ENV_ValidDevmode(dm.get(), dm->modelName, 484));
+    // A total off by any amount is another printer's devmode.
+    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, 485));
+    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, 483));
   }
 }
 
