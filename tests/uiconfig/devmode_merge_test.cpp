@@ -77,6 +77,20 @@ TEST_F(MergeTest, ApplicationDevmodeIsOnlyRead) {
   EXPECT_EQ(dm->hLongName, 0u);
 }
 
+// The halftone switch is a setting, not a reference: it survives the private copy and
+// forces PCL 5e; without it the emulation is the source's.
+TEST_F(MergeTest, HalftoneSwitchForcesPcl5e) {
+  for (BYTE sw : {BYTE(0), BYTE(1)}) {
+    std::vector<BYTE> app = AppCopy(defaults_.get());
+    AsDriver(app)->halftoneSwitch = sw;
+    AsDriver(app)->emulation = EMU_PCL6;
+    Devmode dm = Merge(app);
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(dm->halftoneSwitch, sw);
+    EXPECT_EQ(dm->emulation, sw ? EMU_PCL5E : EMU_PCL6);
+  }
+}
+
 // Another private layout: only the public fields are merged.
 TEST_F(MergeTest, OtherPrivateVersionMergesPublicFieldsOnly) {
   std::vector<BYTE> app = AppCopy(defaults_.get());

@@ -4,6 +4,8 @@
 // from a companion section read as 0, and default indexes stay inside their list.
 #include <uiconfig/cfgquery.h>
 
+#include <settings/drvlib.h>
+
 #include <iterator>
 
 #include "devmode_private.h"
@@ -234,12 +236,7 @@ char* GetEnvironmentEntry(DriverDevmode* dm, const char* key) {
   return nullptr;
 }
 
-void FreeEnvironmentEntry(DriverDevmode*, char* value) {
-  if (!value) return;
-  HGLOBAL h = GlobalHandle(value);
-  GlobalUnlock(h);
-  GlobalFree(h);
-}
+void FreeEnvironmentEntry(DriverDevmode*, char* value) { FreeLockedBlock(value); }
 
 // ---- over a locked configuration ----
 
