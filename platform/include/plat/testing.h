@@ -17,3 +17,11 @@ PLAT_API void PlatSetDiskSpace(LONGLONG bytes);
 // nothing but throw-away roots may run without it.
 PLAT_API void PlatSetDurableWrites(BOOL durable);
 PLAT_API BOOL PlatDurableWrites();
+// The font families the GDI font enumeration reports under the current root, in place
+// of the installed ones; a null list goes back to the installed fonts. A new root
+// starts with the installed fonts again.
+typedef struct {
+  LPCWSTR face;
+  BOOL trueType;
+} PlatFontFamily;
+PLAT_API void PlatSetFontFamilies(const PlatFontFamily* families, DWORD count);
