@@ -296,14 +296,17 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
   if (ReadRegString(key.Get(), u"*MaxRecipients", text, sizeof text)) inst.MaxRecipients = ParseDecimal(text);
 }
 
-bool CleanupJobKeys(const char* printerKey) {
+bool CleanupJobKeys(const char* printerKey, DWORD keepJobId) {
   if (GlobalFindAtomW(kFaxAtom) != 0) return false;
   GlobalAddAtomW(kFaxAtom);  // kept for the atom table's lifetime
 
   Key fax(CreateFaxKey(printerKey));
   if (!fax.Get()) return true;
-  DeleteSubkeysWhere(fax.Get(), [&fax](const WCHAR* name, DWORD cch) {
+  std::string keepName = std::to_string(keepJobId);
+  std::u16string keep(keepName.begin(), keepName.end());
+  DeleteSubkeysWhere(fax.Get(), [&fax, &keep](const WCHAR* name, DWORD cch) {
     if (cch == 1 && name[0] == u'0') return false;  // the recall key stays
+    if (std::u16string_view(name, cch) == keep) return false;  // the current job stays
     // A job key goes once its own subkeys (its recipients) are gone.
     Key job;
     if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS)

@@ -113,8 +113,9 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst);
 // The C library's atol over a stored text, clamped to the 32-bit range.
 LONG ParseDecimal(const char* text);
 
-// Deletes the job keys below the printer's FAX key, keeping "0", once while the global
-// atom "OXNFAXATOM" lasts. True when it did the clean-up.
-bool CleanupJobKeys(const char* printerKey);
+// Deletes the job keys below the printer's FAX key, keeping "0" and the key of the job
+// being set up (keepJobId: a caller may hold it open, and its choices are still to be
+// read), once while the global atom "OXNFAXATOM" lasts. True when it did the clean-up.
+bool CleanupJobKeys(const char* printerKey, DWORD keepJobId = 0);
 
 }  // namespace fax
