@@ -120,7 +120,8 @@ TEST_F(EditBookDialogs, EditPersonCancelKeepsTheNumbersAndOkRecounts) {
     StepClick(IDCANCEL);
   });
   ASSERT_EQ(rc, IDCANCEL);
-  const PGInfo* bob = Find(ReadBook(), 0, 2);
+  auto book = ReadBook();
+  const PGInfo* bob = Find(book, 0, 2);
   ASSERT_TRUE(bob);
   EXPECT_STREQ(bob->FaxNumber[0], "5550201");
   EXPECT_STREQ(bob->FaxNumber[2], "5550203");
@@ -150,7 +151,8 @@ TEST_F(EditBookDialogs, EditPersonCancelKeepsTheNumbersAndOkRecounts) {
   ASSERT_EQ(rc, IDCANCEL);
   EXPECT_EQ(numbers, 2);
   EXPECT_EQ(current, 1);
-  bob = Find(ReadBook(), 0, 2);
+  book = ReadBook();
+  bob = Find(book, 0, 2);
   ASSERT_TRUE(bob);
   EXPECT_STREQ(bob->FaxNumber[0], "5550202");
   EXPECT_STREQ(bob->FaxNumber[1], "5550203");

@@ -55,8 +55,8 @@ TEST(Telsend, FaxSetupThenFaxDocumentThroughTheExports) {
   RegCloseKey(printer);
   HMODULE module = LoadLibraryW(DllPath().c_str());
   ASSERT_NE(module, 0u);
-  auto setup = reinterpret_cast<PFN_FaxSetup>(GetProcAddress(module, "FaxSetup"));
-  auto document = reinterpret_cast<PFN_FaxDocument>(GetProcAddress(module, "FaxDocument"));
+  auto setup = reinterpret_cast<PFN_FaxSetup>(reinterpret_cast<void*>(GetProcAddress(module, "FaxSetup")));
+  auto document = reinterpret_cast<PFN_FaxDocument>(reinterpret_cast<void*>(GetProcAddress(module, "FaxDocument")));
   ASSERT_TRUE(setup && document);
   size_t objects = plat::gdi::ObjectCount();
   plat::ui::AddStep([](HWND d) {
