@@ -390,4 +390,39 @@ TEST_F(EditBookDialogs, MergeKeepsCollapsedGroupsAndTheSelection) {
   EXPECT_EQ(selected, 1);
 }
 
+TEST_F(EditBookDialogs, EditPersonEditsANumberInItsSlotAndKeepsFiveAtMost) {
+  bool addAtFive = true;
+  ASSERT_EQ(RunInEditor([&] {
+              Step([](HWND d) { SelectNamed(d, "Bob Ray"); });
+              StepClick(IDC_EDITENTRY);
+              Step([](HWND d) { SelectRow(GetDlgItem(d, IDC_NUMBERLIST), 1); });
+              StepClick(IDC_EDITENTRY);
+              Step([](HWND d) {
+                ASSERT_TRUE(GetDlgItem(d, IDC_NUMBER));
+                EXPECT_EQ(plat::ui::TextOf(GetDlgItem(d, IDC_NUMBER)), u"5550202");
+                TypeInto(d, IDC_NUMBER, u"999");
+                TypeInto(d, IDC_NOTE, u"home");
+              });
+              StepClick(IDOK);
+              for (int i = 0; i < 2; ++i) {
+                StepClick(IDC_ADD);
+                Step([i](HWND d) { plat::ui::TypeText(GetDlgItem(d, IDC_NUMBER), i ? u"42" : u"41"); });
+                StepClick(IDOK);
+              }
+              Step([&](HWND d) {
+                EXPECT_EQ(RowCount(GetDlgItem(d, IDC_NUMBERLIST)), 5);
+                addAtFive = IsWindowEnabled(GetDlgItem(d, IDC_ADD));
+              });
+              StepClick(IDOK);
+            }),
+            IDCANCEL);
+  EXPECT_FALSE(addAtFive);
+  auto book = ReadBook();
+  const PGInfo* bob = Find(book, 0, 2);
+  ASSERT_TRUE(bob);
+  const char* want[] = {"5550201", "999", "5550203", "41", "42"};
+  for (int i = 0; i < kMaxFaxNumbers; ++i) EXPECT_STREQ(bob->FaxNumber[i], want[i]) << i;
+  EXPECT_STREQ(bob->Notes[1], "home");
+}
+
 }  // namespace

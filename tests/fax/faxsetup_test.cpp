@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fax/cvrsheet.h"
 #include "fax/telsend.h"
 #include "faxdlg_fixture.h"
@@ -455,14 +457,14 @@ TEST_F(FaxSetupDialog, CleanupKeepsTheCurrentJobAndTheRecallKey) {
 
 TEST_F(FaxSetupDialog, PrinterKeyThatCannotBeOpened) {
   GlobalAddAtomW(u"OXNFAXATOM");  // the clean-up has run: nothing creates the key
-  EXPECT_EQ(RunFaxSetup(0, "Printers\Missing", 7, kSetupMode, nullptr), -1);
+  EXPECT_EQ(RunFaxSetup(0, "Printers\\Missing", 7, kSetupMode, nullptr), -1);
   EXPECT_EQ(RunFaxSetup(0, nullptr, 7, kSetupMode, nullptr), -1);
   EXPECT_EQ(RunFaxSetup(0, std::string(1020, 'k').c_str(), 7, kSetupMode, nullptr), -1);
-  EXPECT_EQ(FaxSetup(0, "Printers\Missing", 7), -1);
+  EXPECT_EQ(FaxSetup(0, "Printers\\Missing", 7), -1);
   // With the atom gone, the clean-up creates the printer key on its way.
   GlobalDeleteAtom(GlobalFindAtomW(u"OXNFAXATOM"));
   StepClick(IDOK);
-  EXPECT_EQ(RunFaxSetup(0, "Printers\Missing", 7, kSetupMode, nullptr), IDOK);
+  EXPECT_EQ(RunFaxSetup(0, "Printers\\Missing", 7, kSetupMode, nullptr), IDOK);
 }
 
 // Send mode through FaxDocument: FAX is there only with recipients; FAX, Print and
@@ -509,6 +511,90 @@ TEST_F(FaxSetupDialog, SendModeEnds) {
       EXPECT_EQ(cb, 0u);
     }
   }
+}
+
+// What the address-book rows show: the group box with its sign, the tree lines of the
+// members, the names from their columns' left edges, each "&" kept as it was typed.
+TEST_F(FaxSetupDialog, RowsAreDrawnAsATree) {
+  WriteBook({Person(1, "Ann", "Lee", "A & B", {"5550101"}), Group(4, "Sales"), Member(4, 1, kAnn), Member(4, 2, kCy)});
+  std::vector<plat::gdi::DrawOp> group, collapsed, member, last;
+  auto rowOf = [](HWND d, const char* name, bool isMember) {
+    HWND list = GetDlgItem(d, IDC_BOOKLIST);
+    return plat::gdi::ListItemRecord(list, RowNamed(list, name, isMember));
+  };
+  Step([&](HWND d) {
+    group = rowOf(d, "Sales ", false);
+    member = rowOf(d, "Ann Lee", true);
+    last = rowOf(d, "Cy Dee", true);
+    HWND list = GetDlgItem(d, IDC_BOOKLIST);
+    ToggleGroup(d, list, RowAs<PGEntry>(list, RowNamed(list, "Sales ")), *reinterpret_cast<FaxInst*>(
+                                                                               GetWindowLongPtrW(d, DWLP_USER))->Entries);
+    collapsed = rowOf(d, "Sales ", false);
+    ClickButton(d, IDCANCEL);
+  });
+  ASSERT_EQ(Run(), IDCANCEL);
+  using plat::gdi::Op;
+  auto count = [](const std::vector<plat::gdi::DrawOp>& ops, Op kind) {
+    return std::count_if(ops.begin(), ops.end(), [kind](const plat::gdi::DrawOp& o) { return o.op == kind; });
+  };
+  auto text = [](const std::vector<plat::gdi::DrawOp>& ops, int i) {
+    int n = 0;
+    for (const auto& o : ops)
+      if (o.op == Op::Text && n++ == i) return o;
+    return plat::gdi::DrawOp{};
+  };
+  LONG side = BookRowHeight() - 13;
+  if (side % 2) --side;
+  ASSERT_EQ(count(group, Op::Rectangle), 1);
+  for (const auto& o : group)
+    if (o.op == Op::Rectangle) {
+      EXPECT_EQ(o.rect.left, 2);
+      EXPECT_EQ(o.rect.top, 6);
+      EXPECT_EQ(o.rect.right - o.rect.left, side) << "its side is even";
+      EXPECT_EQ(o.color, GetSysColor(COLOR_GRAYTEXT));
+    }
+  EXPECT_EQ(count(group, Op::Line), 3) << "minus, the line to the right, the line down to the members";
+  EXPECT_EQ(count(collapsed, Op::Line), 3) << "plus (two bars), the line to the right";
+  EXPECT_EQ(text(group, 0).text, u"Sales");
+  EXPECT_EQ(text(group, 0).at.x, 24);
+  EXPECT_EQ(count(member, Op::Line), 3) << "across, up, and down to the next member";
+  EXPECT_EQ(count(last, Op::Line), 2) << "the last member has no line down";
+  EXPECT_EQ(text(member, 0).at.x, 40);
+  EXPECT_EQ(text(member, 2).text, u"5550101");
+  WriteBook({Person(1, "Ann", "Lee", "A & B", {"5550101"})});
+  std::vector<plat::gdi::DrawOp> person;
+  Step([&](HWND d) {
+    person = rowOf(d, "Ann Lee", false);
+    ClickButton(d, IDCANCEL);
+  });
+  ASSERT_EQ(Run(), IDCANCEL);
+  EXPECT_EQ(text(person, 0).at.x, 2);
+  EXPECT_EQ(text(person, 1).text, u"A & B") << "the doubled & shows as one";
+}
+
+TEST_F(FaxSetupDialog, KanjiModePutsTheLastNameFirst) {
+  RES_STRING kanji{IDS_LANGUAGE, u"Kanji"};
+  PlatAddStrings(kInstance, &kanji, 1);
+  std::vector<std::string> rows;
+  HWND focus = 0, lastName = 0;
+  Step([&](HWND d) {
+    rows = RowNames(GetDlgItem(d, IDC_BOOKLIST));
+    SelectRow(GetDlgItem(d, IDC_BOOKLIST), RowNamed(GetDlgItem(d, IDC_BOOKLIST), "Lee Ann"));
+  });
+  StepClick(IDC_EDITBOOK);
+  Step([](HWND d) { SelectRow(GetDlgItem(d, IDC_BOOKLIST), RowNamed(GetDlgItem(d, IDC_BOOKLIST), "Lee Ann")); });
+  StepClick(IDC_EDITENTRY);
+  Step([&](HWND d) {
+    focus = GetFocus();
+    lastName = GetDlgItem(d, IDC_LASTNAME);
+    ClickButton(d, IDCANCEL);
+  });
+  StepClick(IDCANCEL);
+  StepClick(IDCANCEL);
+  ASSERT_EQ(Run(), IDCANCEL);
+  // A group's empty last name comes first too, so the groups sort before the persons.
+  EXPECT_EQ(rows, (std::vector<std::string>{" Sales", "  Dee Cy", "  Lee Ann", "Dee Cy", "Lee Ann", "Ray Bob"}));
+  EXPECT_EQ(focus, lastName) << "Edit Person starts on the last name";
 }
 
 }  // namespace
