@@ -80,8 +80,12 @@ class OffscreenRow {
   HGDIOBJ oldBitmap_ = 0, oldFont_ = 0;
 };
 
-bool Paints(const DRAWITEMSTRUCT* item) {
-  return item && item->hDC && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) != 0;
+// The row's object when the row is to be painted: drawn whole or its selection changed.
+template <class T>
+T* RowToPaint(const DRAWITEMSTRUCT* item) {
+  if (!item || !item->hDC || !(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return nullptr;
+  if (item->itemID == static_cast<UINT>(-1)) return nullptr;
+  return reinterpret_cast<T*>(item->itemData);
 }
 
 // Each "&" doubled, so that DrawText does not take it for an underline mark.
@@ -161,6 +165,29 @@ void DeleteOwnedRows(HWND list) {
   }
 }
 
+void RemoveSelectedRows(HWND list, bool (*owned)(const ListObject*, const void*), const void* context) {
+  std::vector<int> rows = SelectedRows(list);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    ListObject* object = RowObject(list, *it);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
+    if (!owned || owned(object, context)) delete object;
+  }
+}
+
+INT_PTR OwnerDrawMessage(UINT msg, LPARAM lParam, int otherList, void (*drawOther)(const DRAWITEMSTRUCT*)) {
+  if (msg == WM_MEASUREITEM) {
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (item && item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) MeasureBookRow(item);
+    return TRUE;
+  }
+  auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (!item) return FALSE;
+  if (item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) DrawBookRow(item);
+  else if (otherList && item->CtlID == static_cast<UINT>(otherList) && drawOther) drawOther(item);
+  else if (item->CtlType == ODT_BUTTON) DrawArrowButton(item);
+  return TRUE;
+}
+
 // ---- fax numbers of an entry ----
 
 int ClampedFaxIndex(const PGEntry& entry, int index) {
@@ -192,9 +219,8 @@ void MeasureBookRow(MEASUREITEMSTRUCT* item) {
 }
 
 void DrawBookRow(const DRAWITEMSTRUCT* item) {
-  if (!Paints(item)) return;
-  auto* entry = reinterpret_cast<PGEntry*>(item->itemData);
-  if (!entry || item->itemID == static_cast<UINT>(-1)) return;
+  auto* entry = RowToPaint<PGEntry>(item);
+  if (!entry) return;
   LONG w[3];
   AskThree(item->hwndItem, w);
   OffscreenRow row(item);
@@ -270,9 +296,8 @@ int CompareBookEntries(const COMPAREITEMSTRUCT* item, const OXObList& book) {
 // ---- the other lists ----
 
 void DrawRecipientRow(const DRAWITEMSTRUCT* item) {
-  if (!Paints(item)) return;
-  auto* r = reinterpret_cast<const Recipient*>(item->itemData);
-  if (!r || item->itemID == static_cast<UINT>(-1)) return;
+  const auto* r = RowToPaint<const Recipient>(item);
+  if (!r) return;
   LONG w[3];
   AskThree(item->hwndItem, w);
   OffscreenRow row(item);
@@ -282,9 +307,8 @@ void DrawRecipientRow(const DRAWITEMSTRUCT* item) {
 }
 
 void DrawMemberRow(const DRAWITEMSTRUCT* item) {
-  if (!Paints(item)) return;
-  auto* e = reinterpret_cast<PGEntry*>(item->itemData);
-  if (!e || item->itemID == static_cast<UINT>(-1)) return;
+  auto* e = RowToPaint<PGEntry>(item);
+  if (!e) return;
   LONG w[3];
   AskThree(item->hwndItem, w);
   OffscreenRow row(item);
@@ -294,9 +318,8 @@ void DrawMemberRow(const DRAWITEMSTRUCT* item) {
 }
 
 void DrawNumberRow(const DRAWITEMSTRUCT* item) {
-  if (!Paints(item)) return;
-  auto* n = reinterpret_cast<const FaxNumberItem*>(item->itemData);
-  if (!n || item->itemID == static_cast<UINT>(-1)) return;
+  const auto* n = RowToPaint<const FaxNumberItem>(item);
+  if (!n) return;
   LONG w1 = Ask(item->hwndItem, UM_GETNUMCOLWIDTH1), w2 = Ask(item->hwndItem, UM_GETNUMCOLWIDTH2);
   OffscreenRow row(item);
   row.Column(2, w1, 2, Shown(n->number));

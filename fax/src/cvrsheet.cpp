@@ -194,7 +194,6 @@ void PaintPreview(HWND dialog, const CoverSheetInfo& info) {
   EndPaint(dialog, &ps);
 }
 
-CoverSheetInfo* InfoOf(HWND dialog) { return reinterpret_cast<CoverSheetInfo*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
 }  // namespace
 
@@ -301,16 +300,10 @@ void PaintCoverPreview(HDC dc, HWND dialog, const CoverSheetInfo& info) {
 }
 
 INT_PTR CALLBACK CoverSheetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CoverSheetInfo* info = InfoOf(dialog);
+  auto* info = DialogParam<CoverSheetInfo>(dialog);
   switch (msg) {
     case WM_INITDIALOG:
-      info = reinterpret_cast<CoverSheetInfo*>(lParam);
-      if (!info) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      InitDialog(dialog, *info);
+      if ((info = BindDialogParam<CoverSheetInfo>(dialog, lParam))) InitDialog(dialog, *info);
       return TRUE;
     case WM_PAINT:
       if (!info) return FALSE;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr UINT kHeaderIds[] = {IDS_COLFAXNUMBER, IDS_COLCOMPANY, IDS_COLNAME};
 
-EditBookParam* ParamOf(HWND dialog) { return reinterpret_cast<EditBookParam*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 HWND BookList(HWND dialog) { return GetDlgItem(dialog, IDC_BOOKLIST); }
 void PostUpdate(HWND dialog) { PostMessageW(dialog, UM_UPDATELIST, 0, 0); }
 
@@ -170,15 +169,10 @@ void DeleteEntries(HWND dialog, OXObList& book) {
 }
 
 INT_PTR CALLBACK EditBookDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  EditBookParam* p = ParamOf(dialog);
+  auto* p = DialogParam<EditBookParam>(dialog);
   switch (msg) {
     case WM_INITDIALOG: {
-      p = reinterpret_cast<EditBookParam*>(lParam);
-      if (!p || !p->book) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      if (!(p = BindDialogParam<EditBookParam>(dialog, lParam))) return TRUE;
       HWND list = BookList(dialog);
       for (POSITION pos = p->book->FirstPosition(); pos;) AddRow(list, p->book->Next<PGEntry>(pos));
       CreateListHeader(dialog, list, IDC_BOOKHEADER, kHeaderIds, 3);
@@ -188,14 +182,8 @@ INT_PTR CALLBACK EditBookDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
       EvaluateButtons(dialog);
       return TRUE;
     }
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (item && item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) MeasureBookRow(item);
-      return TRUE;
-    }
-    case WM_DRAWITEM:
-      DrawBookRow(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-      return TRUE;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM: return OwnerDrawMessage(msg, lParam);
     case WM_COMPAREITEM:
       if (!p) return 0;
       return CompareBookEntries(reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam), *p->book);
@@ -227,10 +215,7 @@ INT_PTR CALLBACK EditBookDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (!p) {
-        if (id == IDCANCEL) EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
+      if (!p) return FALSE;
       switch (id) {
         case IDC_BOOKLIST:
           if (code == LBN_SELCHANGE) EvaluateButtons(dialog);

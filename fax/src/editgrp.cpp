@@ -17,7 +17,6 @@ namespace {
 
 constexpr UINT kHeaderIds[] = {IDS_COLFAXNUMBER, IDS_COLCOMPANY, IDS_COLNAME};
 
-EditGroupParam* ParamOf(HWND dialog) { return reinterpret_cast<EditGroupParam*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 HWND BookList(HWND dialog) { return GetDlgItem(dialog, IDC_BOOKLIST); }
 HWND Members(HWND dialog) { return GetDlgItem(dialog, IDC_MEMBERS); }
 
@@ -55,15 +54,10 @@ void AddMembers(HWND dialog, EditGroupParam& p) {
   }
 }
 
-void RemoveMembers(HWND dialog, EditGroupParam& p) {
-  HWND members = Members(dialog);
-  std::vector<int> rows = SelectedRows(members);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    auto* e = RowAs<PGEntry>(members, *it);
-    SendMessageW(members, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
-    if (e && !p.book->FindItem(e)) delete e;  // a copy made here
-  }
-}
+// A member row's entry belongs to it when the book does not hold it (a copy made here).
+bool NotInBook(const ListObject* e, const void* book) { return !static_cast<const OXObList*>(book)->FindItem(e); }
+
+void RemoveMembers(HWND dialog, EditGroupParam& p) { RemoveSelectedRows(Members(dialog), NotInBook, p.book); }
 
 // Empties both lists; the members go to the result (OK) or, when made here, are deleted.
 void Finish(HWND dialog, EditGroupParam& p, bool confirmed) {
@@ -110,30 +104,14 @@ void Init(HWND dialog, EditGroupParam& p) {
 }  // namespace
 
 INT_PTR CALLBACK EditGroupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  EditGroupParam* p = ParamOf(dialog);
+  auto* p = DialogParam<EditGroupParam>(dialog);
   switch (msg) {
     case WM_INITDIALOG:
-      p = reinterpret_cast<EditGroupParam*>(lParam);
-      if (!p || !p->book || !p->group || !p->result) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      if (!(p = BindDialogParam<EditGroupParam>(dialog, lParam))) return TRUE;
       Init(dialog, *p);
       return FALSE;  // the focus is on the name
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (item && item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) MeasureBookRow(item);
-      return TRUE;
-    }
-    case WM_DRAWITEM: {
-      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (!item) return FALSE;
-      if (item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) DrawBookRow(item);
-      else if (item->CtlID == static_cast<UINT>(IDC_MEMBERS)) DrawMemberRow(item);
-      else DrawArrowButton(item);
-      return TRUE;
-    }
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM: return OwnerDrawMessage(msg, lParam, IDC_MEMBERS, DrawMemberRow);
     case WM_COMPAREITEM:
       if (!p) return 0;
       return CompareBookEntries(reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam), *p->book);
@@ -165,10 +143,7 @@ INT_PTR CALLBACK EditGroupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (!p) {
-        if (id == IDCANCEL) EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
+      if (!p) return FALSE;
       switch (id) {
         case IDC_GROUPNAME:
           if (code == EN_CHANGE) Evaluate(dialog);

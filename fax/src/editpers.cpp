@@ -21,10 +21,6 @@ constexpr size_t kPersonCommentsSize = kCommentsSize;  // 200 characters and the
 
 WNDPROC g_editProc = nullptr;  // the standard edit procedure, kept by the filter
 
-EditPersonParam* PersonOf(HWND dialog) {
-  return reinterpret_cast<EditPersonParam*>(GetWindowLongPtrW(dialog, DWLP_USER));
-}
-FaxNumberItem* ItemOf(HWND dialog) { return reinterpret_cast<FaxNumberItem*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 HWND NumberList(HWND dialog) { return GetDlgItem(dialog, IDC_NUMBERLIST); }
 
 bool TextHasNonSpace(HWND dialog, int id) {
@@ -81,12 +77,7 @@ void EditNumber(HWND dialog, PGInfo& info) {
 
 void DeleteNumbers(HWND dialog, PGInfo& info) {
   HWND list = NumberList(dialog);
-  std::vector<int> rows = SelectedRows(list);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    ListObject* item = RowObject(list, *it);
-    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
-    delete item;
-  }
+  RemoveSelectedRows(list);
   for (int slot = 0; slot < kMaxFaxNumbers; ++slot) {
     info.FaxNumber[slot][0] = info.Notes[slot][0] = '\0';
     if (const auto* item = slot < RowCount(list) ? RowAs<FaxNumberItem>(list, slot) : nullptr) PutSlot(info, slot, *item);
@@ -144,15 +135,10 @@ LRESULT CALLBACK FaxNumberFilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 }
 
 INT_PTR CALLBACK EditPersonDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  EditPersonParam* p = PersonOf(dialog);
+  auto* p = DialogParam<EditPersonParam>(dialog);
   switch (msg) {
     case WM_INITDIALOG:
-      p = reinterpret_cast<EditPersonParam*>(lParam);
-      if (!p || !p->info) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      if (!(p = BindDialogParam<EditPersonParam>(dialog, lParam))) return TRUE;
       InitPerson(dialog, *p);
       return FALSE;  // the focus is set
     case WM_DRAWITEM:
@@ -176,10 +162,7 @@ INT_PTR CALLBACK EditPersonDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (!p) {
-        if (id == IDCANCEL) EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
+      if (!p) return FALSE;
       switch (id) {
         case IDC_FIRSTNAME:
           if (code == EN_CHANGE) EvaluatePerson(dialog);
@@ -203,15 +186,10 @@ INT_PTR CALLBACK EditPersonDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 }
 
 INT_PTR CALLBACK EditFaxNumberDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  FaxNumberItem* item = ItemOf(dialog);
+  auto* item = DialogParam<FaxNumberItem>(dialog);
   switch (msg) {
     case WM_INITDIALOG: {
-      item = reinterpret_cast<FaxNumberItem*>(lParam);
-      if (!item) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      if (!(item = BindDialogParam<FaxNumberItem>(dialog, lParam))) return TRUE;
       SetDlgItemAnsi(dialog, IDC_NUMBER, item->number);
       SetDlgItemAnsi(dialog, IDC_NOTE, item->note);
       SendDlgItemMessageW(dialog, IDC_NUMBER, EM_LIMITTEXT, kFaxNumberSize - 1, 0);

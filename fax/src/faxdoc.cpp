@@ -15,21 +15,6 @@
 
 namespace {
 
-// Closes a registry key on every path out.
-class KeyHolder {
- public:
-  explicit KeyHolder(HKEY key) : key_(key) {}
-  ~KeyHolder() {
-    if (key_) RegCloseKey(key_);
-  }
-  KeyHolder(const KeyHolder&) = delete;
-  KeyHolder& operator=(const KeyHolder&) = delete;
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_;
-};
-
 // Deletes the recipients the list holds on every path out.
 struct RecipientList {
   fax::OXObList list{10};
@@ -46,8 +31,8 @@ DLL_EXPORT int FaxDocument(HWND hwndParent, LPCSTR szPrinterKey, DWORD dwJobId, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  KeyHolder faxKey(fax::CreateFaxKey(szPrinterKey));
-  KeyHolder jobKey(fax::CreateJobKey(szPrinterKey, dwJobId));
+  fax::RegKey faxKey(fax::CreateFaxKey(szPrinterKey));
+  fax::RegKey jobKey(fax::CreateJobKey(szPrinterKey, dwJobId));
   RecipientList recipients;
   fax::ReadRecipients(jobKey.Get(), recipients.list);
   if (recipients.list.IsEmpty()) {

@@ -26,7 +26,6 @@ namespace {
 constexpr UINT kHeaderIds[] = {IDS_COLFAXNUMBER, IDS_COLCOMPANY, IDS_COLNAME};
 constexpr size_t kDriverNameSize = 1024;
 
-FaxInst* InstOf(HWND dialog) { return reinterpret_cast<FaxInst*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 HWND BookList(HWND dialog) { return GetDlgItem(dialog, IDC_BOOKLIST); }
 HWND Recipients(HWND dialog) { return GetDlgItem(dialog, IDC_RECIPIENTS); }
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
@@ -137,13 +136,7 @@ void TypedAdd(HWND dialog, FaxInst& inst) {
 }
 
 void RemoveRecipients(HWND dialog) {
-  HWND list = Recipients(dialog);
-  std::vector<int> rows = SelectedRows(list);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    ListObject* r = RowObject(list, *it);
-    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
-    delete r;
-  }
+  RemoveSelectedRows(Recipients(dialog));
   EvaluateRemove(dialog);
   EvaluateFax(dialog);
 }
@@ -361,7 +354,7 @@ Recipient* CopyRecipient(const Recipient& src) {
 }
 
 void AddToRecipients(HWND dialog) {
-  FaxInst* inst = InstOf(dialog);
+  FaxInst* inst = DialogParam<FaxInst>(dialog);
   if (!inst || !inst->Entries) return;
   OXObList expanded(10);
   ExpandSelection(BookList(dialog), *inst->Entries, expanded, false);
@@ -381,30 +374,13 @@ void AddToRecipients(HWND dialog) {
 }
 
 INT_PTR CALLBACK FaxSetupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  FaxInst* inst = InstOf(dialog);
+  FaxInst* inst = DialogParam<FaxInst>(dialog);
   switch (msg) {
     case WM_INITDIALOG:
-      inst = reinterpret_cast<FaxInst*>(lParam);
-      if (!inst) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      InitDialog(dialog, *inst);
+      if ((inst = BindDialogParam<FaxInst>(dialog, lParam))) InitDialog(dialog, *inst);
       return TRUE;
-    case WM_MEASUREITEM: {
-      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      if (item && item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) MeasureBookRow(item);
-      return TRUE;
-    }
-    case WM_DRAWITEM: {
-      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (!item) return FALSE;
-      if (item->CtlID == static_cast<UINT>(IDC_BOOKLIST)) DrawBookRow(item);
-      else if (item->CtlID == static_cast<UINT>(IDC_RECIPIENTS)) DrawRecipientRow(item);
-      else DrawArrowButton(item);
-      return TRUE;
-    }
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM: return OwnerDrawMessage(msg, lParam, IDC_RECIPIENTS, DrawRecipientRow);
     case WM_COMPAREITEM: {
       auto* item = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
       if (!item || !inst || !inst->Entries) return 0;
@@ -443,10 +419,7 @@ INT_PTR CALLBACK FaxSetupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
       return TRUE;
     }
     case WM_COMMAND:
-      if (!inst || !inst->Entries) {
-        if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
+      if (!inst || !inst->Entries) return FALSE;
       return Command(dialog, *inst, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_DESTROY:
       if (inst) Destroy(dialog, *inst);
@@ -461,21 +434,21 @@ int RunFaxSetup(HWND parent, const char* printerKey, DWORD jobId, DWORD mode, OX
   inst.Output = output;
   CleanupJobKeys(printerKey, jobId);
   if (!printerKey || !*printerKey || std::strlen(printerKey) > kMaxPrinterKey) return -1;
-  HKEY printer = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, plat::AnsiToWide(printerKey).c_str(), 0, KEY_READ, &printer) != ERROR_SUCCESS)
+  RegKey printer;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, plat::AnsiToWide(printerKey).c_str(), 0, KEY_READ, printer.Out()) !=
+      ERROR_SUCCESS)
     return -1;
   CopyField(inst.BookName, kDefaultBookName);
   inst.MaxRecipients = kDefaultMaxRecipients;
   char driver[kDriverNameSize];
-  if (ReadRegString(printer, u"Printer Driver", driver, sizeof driver)) ReadPrinterFaxSettings(driver, inst);
-  inst.FaxKey = CreateFaxKey(printerKey);
-  inst.JobKey = CreateJobKey(printerKey, jobId);
-  inst.RecallKey = CreateRecallKey(printerKey);
-  INT_PTR result = DialogBoxParamW(FaxInstance(), MAKEINTRESOURCEW(IDD_FAXSETUP), parent, FaxSetupDlgProc,
-                                   reinterpret_cast<LPARAM>(&inst));
-  for (HKEY key : {inst.JobKey, inst.RecallKey, inst.FaxKey, printer})
-    if (key) RegCloseKey(key);
-  return static_cast<int>(result);
+  if (ReadRegString(printer.Get(), u"Printer Driver", driver, sizeof driver)) ReadPrinterFaxSettings(driver, inst);
+  RegKey faxKey(CreateFaxKey(printerKey)), jobKey(CreateJobKey(printerKey, jobId)),
+      recallKey(CreateRecallKey(printerKey));
+  inst.FaxKey = faxKey.Get();
+  inst.JobKey = jobKey.Get();
+  inst.RecallKey = recallKey.Get();
+  return static_cast<int>(DialogBoxParamW(FaxInstance(), MAKEINTRESOURCEW(IDD_FAXSETUP), parent, FaxSetupDlgProc,
+                                          reinterpret_cast<LPARAM>(&inst)));
 }
 
 }  // namespace fax

@@ -15,13 +15,6 @@ using namespace faxtest;
 
 namespace {
 
-const PGInfo kAnn = Person(1, "Ann", "Lee", "Acme", {"5550101"});
-const PGInfo kBob = Person(2, "Bob", "Ray", "Beta", {"5550201", "5550202", "5550203"});
-const PGInfo kCy = Person(3, "Cy", "Dee", "Gamma", {"5550301"});
-
-std::vector<PGInfo> StandardBook() {
-  return {kAnn, kBob, kCy, Group(4, "Sales"), Member(4, 1, kAnn), Member(4, 2, kCy)};
-}
 
 std::vector<std::string> Names(const std::vector<PGInfo>& book) {
   std::vector<std::string> out;

@@ -79,6 +79,15 @@ inline std::vector<PGInfo> ReadBook(const char* name = kDefaultBookName) {
 
 inline std::string Name(const PGInfo& e) { return FormatPersonName(e.FirstName, e.LastName); }
 
+// The book most tests start from: Ann, Bob (three numbers), Cy, and the group Sales
+// (4) with copies of Ann and Cy.
+inline const PGInfo kAnn = Person(1, "Ann", "Lee", "Acme", {"5550101"});
+inline const PGInfo kBob = Person(2, "Bob", "Ray", "Beta", {"5550201", "5550202", "5550203"});
+inline const PGInfo kCy = Person(3, "Cy", "Dee", "Gamma", {"5550301"});
+inline std::vector<PGInfo> StandardBook() {
+  return {kAnn, kBob, kCy, Group(4, "Sales"), Member(4, 1, kAnn), Member(4, 2, kCy)};
+}
+
 struct StoredRecipient {
   std::string first, last, company, fax, department;
   bool operator==(const StoredRecipient&) const = default;

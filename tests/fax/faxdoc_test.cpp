@@ -13,8 +13,8 @@ using namespace faxtest;
 
 namespace {
 
-const PGInfo kAnn = Person(1, "Ann", "Lee", "Acme", {"555-0101"});
-const PGInfo kCy = Person(3, "Cy", "Dee", "Gamma (East)", {"555 0301"});
+const PGInfo kAnnDash = Person(1, "Ann", "Lee", "Acme", {"555-0101"});
+const PGInfo kCyEast = Person(3, "Cy", "Dee", "Gamma (East)", {"555 0301"});
 
 struct Text {
   int result = -2;
@@ -62,7 +62,7 @@ class FaxDocumentTest : public FaxDialogTest {
  protected:
   void SetUp() override {
     FaxDialogTest::SetUp();
-    WriteBook({kAnn, kCy, Group(4, "Sales"), Member(4, 1, kAnn), Member(4, 2, kCy)});
+    WriteBook({kAnnDash, kCyEast, Group(4, "Sales"), Member(4, 1, kAnnDash), Member(4, 2, kCyEast)});
   }
   // FaxSetup for job 7: Ann and the group, a cover sheet with a sender and a comment.
   void SetUpJob() {

@@ -16,14 +16,6 @@ using namespace faxtest;
 
 namespace {
 
-const PGInfo kAnn = Person(1, "Ann", "Lee", "Acme", {"5550101"});
-const PGInfo kBob = Person(2, "Bob", "Ray", "Beta", {"5550201", "5550202", "5550203"});
-const PGInfo kCy = Person(3, "Cy", "Dee", "Gamma", {"5550301"});
-
-// Ann, Bob, Cy, and the group Sales (4) with copies of Ann and Cy.
-std::vector<PGInfo> StandardBook() {
-  return {kAnn, kBob, kCy, Group(4, "Sales"), Member(4, 1, kAnn), Member(4, 2, kCy)};
-}
 
 class FaxSetupDialog : public FaxDialogTest {
  protected:

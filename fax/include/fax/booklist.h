@@ -27,6 +27,10 @@ void RemoveRow(HWND list, const ListObject* object);
 std::vector<int> SelectedRows(HWND list);
 // Deletes every row and the object of each (rows that own their objects).
 void DeleteOwnedRows(HWND list);
+// Removes the selected rows, last to first, deleting each object that owned() says
+// the row owns (every one without owned).
+void RemoveSelectedRows(HWND list, bool (*owned)(const ListObject*, const void*) = nullptr,
+                        const void* context = nullptr);
 
 // An entry's fax number index kept inside its numbers (0 for an entry without any),
 // and the number and note it chooses (the drop-down list's choice when there is one).
@@ -46,6 +50,11 @@ void DrawBookRow(const DRAWITEMSTRUCT* item);
 int CompareBookEntries(const COMPAREITEMSTRUCT* item, const OXObList& book);
 // The group of a member: the book's entry with the member's group id and person id 0.
 PGEntry* GroupOf(const OXObList& book, const PGEntry& member);
+
+// WM_MEASUREITEM and WM_DRAWITEM of a dialog with an address-book list (1028), an
+// optional second list (otherList, painted by drawOther) and arrow buttons.
+INT_PTR OwnerDrawMessage(UINT msg, LPARAM lParam, int otherList = 0,
+                         void (*drawOther)(const DRAWITEMSTRUCT*) = nullptr);
 
 // Rows of the other lists, painted like the address-book list.
 void DrawRecipientRow(const DRAWITEMSTRUCT* item);

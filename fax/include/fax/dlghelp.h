@@ -54,6 +54,22 @@ LRESULT CALLBACK IconWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Gives an icon window the icon to show.
 void SetIconOf(HWND iconWindow, UINT iconId);
 
+// The record a dialog works on, kept with the dialog at WM_INITDIALOG. Binding ends a
+// dialog that was started without one.
+template <class T>
+T* DialogParam(HWND dialog) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+template <class T>
+T* BindDialogParam(HWND dialog, LPARAM lParam) {
+  if (!lParam) {
+    EndDialog(dialog, IDCANCEL);
+    return nullptr;
+  }
+  SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  return reinterpret_cast<T*>(lParam);
+}
+
 // Gives control the bold version of its font (made on the first call, then reused).
 void CreateBoldFont(HWND control);
 

@@ -70,6 +70,21 @@ struct FaxInst {
   OXObList* Output = nullptr;   // send mode: receives the chosen recipients
 };
 
+// Closes a registry key on every path out.
+class RegKey {
+ public:
+  RegKey() = default;
+  explicit RegKey(HKEY h) : h_(h) {}
+  ~RegKey();
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY Get() const { return h_; }
+  HKEY* Out() { return &h_; }
+
+ private:
+  HKEY h_ = 0;
+};
+
 // Key paths. False (path empty) for a null or over-long printer key.
 bool FaxKeyPath(const char* printerKey, std::u16string& path);
 bool JobKeyPath(const char* printerKey, DWORD jobId, std::u16string& path);
