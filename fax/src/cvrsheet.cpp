@@ -53,12 +53,12 @@ constexpr char16_t kKanjiFace[] = u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF";  // 
 enum class FontRole { Title, Label, Value, Comment };
 
 HFONT PreviewFont(FontRole role, bool kanji) {
-  struct Spec {
+  struct Choice {
     LONG english, kanji;
     bool bold, italic;
   };
-  static const Spec kSpecs[] = {{26, 22, true, true}, {14, 9, true, false}, {12, 8, false, false}, {8, 8, false, false}};
-  const Spec& s = kSpecs[static_cast<int>(role)];
+  static const Choice kChoices[] = {{26, 22, true, true}, {14, 9, true, false}, {12, 8, false, false}, {8, 8, false, false}};
+  const Choice& s = kChoices[static_cast<int>(role)];
   return CreateFontW(kanji ? s.kanji : s.english, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, s.italic ? 1 : 0, 0, 0,
                      kanji ? SHIFTJIS_CHARSET : ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                      DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, kanji ? kKanjiFace : u"Times New Roman");
