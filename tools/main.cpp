@@ -10,7 +10,8 @@
 // returns the exit status.
 #define QUADRELL_SUBCOMMANDS(X) \
   X("compile", CmdCompile, "compile a printer description into its compiled configuration") \
-  X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store")
+  X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store") \
+  X("fax", CmdFax, "choose fax recipients, edit the address book, write a job's fax text")
 
 #define QUADRELL_DECLARE(name, fn, summary) int fn(int argc, char** argv);
 QUADRELL_SUBCOMMANDS(QUADRELL_DECLARE)
