@@ -113,6 +113,12 @@ DLL_EXPORT void DDIGetCustDataPtr(DriverDevmode* dm, void** custData);
 // result was taken, 0 for a null devmode or another result.
 DLL_EXPORT LONG DDISetDialogResult(DriverDevmode* dm, LONG result);
 
+// Start and stop of a DLL that carries the settings library: attach tells the plug-in
+// binding the DLL's own module handle (the plug-in finds this API through it); detach
+// frees the DLL's configuration cache and font substitution table.
+void DDIProcessAttach(HMODULE module);
+void DDIProcessDetach();
+
 // Returns the devmode's configuration handle; the handle given is not stored.
 HGLOBAL DDISetCfgHandle(DriverDevmode* dm, HGLOBAL hCfg);
 
