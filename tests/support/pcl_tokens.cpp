@@ -1,4 +1,4 @@
-#include "support/pcl_tokens.h"
+#include "pcl_tokens.h"
 
 #include <cstdint>
 #include <cstdio>
