@@ -35,29 +35,22 @@ void xymoveto(PCLPDEV* pdev, LONG x, LONG y) {
   c->validBits |= both;
 }
 
+namespace {
+
 // A negative value is written with its sign (the printer moves back by it), a positive
 // one with a plus; a known cached position moves by the same amount in either direction.
-LONG RelXMove(PCLPDEV* pdev, LONG dx) {
-  if (dx == 0) return 0;
-  if (dx < 0) {
-    WriteXPos(&pdev->ctx, dx);
-  } else {
-    WriteXInc(&pdev->ctx, dx);
-  }
-  if (pdev->ctx.validBits & VALID_CURSORX) pdev->cursorX += dx;
+LONG RelMove(PCLPDEV* pdev, LONG d, DWORD bit, LONG* cached, BOOL (*back)(PDLCONTEXT*, LONG),
+             BOOL (*forward)(PDLCONTEXT*, LONG)) {
+  if (d == 0) return 0;
+  (d < 0 ? back : forward)(&pdev->ctx, d);
+  if (pdev->ctx.validBits & bit) *cached += d;
   return 1;
 }
 
-LONG RelYMove(PCLPDEV* pdev, LONG dy) {
-  if (dy == 0) return 0;
-  if (dy < 0) {
-    WriteYPos(&pdev->ctx, dy);
-  } else {
-    WriteYInc(&pdev->ctx, dy);
-  }
-  if (pdev->ctx.validBits & VALID_CURSORY) pdev->cursorY += dy;
-  return 1;
-}
+}  // namespace
+
+LONG RelXMove(PCLPDEV* pdev, LONG dx) { return RelMove(pdev, dx, VALID_CURSORX, &pdev->cursorX, WriteXPos, WriteXInc); }
+LONG RelYMove(PCLPDEV* pdev, LONG dy) { return RelMove(pdev, dy, VALID_CURSORY, &pdev->cursorY, WriteYPos, WriteYInc); }
 
 LONG RelXYMove(PCLPDEV* pdev, LONG dx, LONG dy) {
   RelXMove(pdev, dx);

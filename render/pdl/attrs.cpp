@@ -89,6 +89,21 @@ void SetHPGLPenColor(PDLCONTEXT* c, LONG pen, LONG color, LONG) {
   c->validBits |= VALID_PEN;
 }
 
+namespace {
+
+// Micrometres as HP-GL/2 millimetres: ".0NN", ".NNN" or "N.NNN" (w of 10 or more).
+void WriteMillimetres(PDLCONTEXT* c, const char* before, LONG w, const char* after) {
+  if (w < 100) {
+    WriteFormatted(c, "%s.0%d%s", before, w, after);
+  } else if (w < 1000) {
+    WriteFormatted(c, "%s.%d%s", before, w, after);
+  } else {
+    WriteFormatted(c, "%s%d.%03d%s", before, w / 1000, w % 1000, after);
+  }
+}
+
+}  // namespace
+
 void SetHPGLPenWidth(PDLCONTEXT* c, LONG width) {
   LONG xres = XResolution(c);
   if (xres <= 0) return;
@@ -98,12 +113,8 @@ void SetHPGLPenWidth(PDLCONTEXT* c, LONG width) {
   EnterHPGL(c);
   if ((w < 100 && xres == 600) || w <= 9) {
     WriteFormatted(c, "PW0");
-  } else if (w < 100) {
-    WriteFormatted(c, "PW.0%d", w);
-  } else if (w < 1000) {
-    WriteFormatted(c, "PW.%d", w);
   } else {
-    WriteFormatted(c, "PW%d.%03d", w / 1000, w % 1000);
+    WriteMillimetres(c, "PW", w, "");
   }
   c->validBits |= VALID_PENWIDTH;
 }
@@ -122,12 +133,8 @@ void SetHPGLPenStyle(PDLCONTEXT* c, LONG style) {
       LONG l = xres > 0 ? static_cast<LONG>(static_cast<int64_t>(len) * 25400 / xres) : 0;
       if (l <= 9) {
         WriteFormatted(c, "LT8,10,0");
-      } else if (l < 100) {
-        WriteFormatted(c, "LT8,.0%d,1", l);
-      } else if (l < 1000) {
-        WriteFormatted(c, "LT8,.%d,1", l);
       } else {
-        WriteFormatted(c, "LT8,%d.%03d,1", l / 1000, l % 1000);
+        WriteMillimetres(c, "LT8,", l, ",1");
       }
     } else {
       WriteFormatted(c, "LT8,%d,1", len < 2 ? len : len / 2);
