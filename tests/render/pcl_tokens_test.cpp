@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{"unterminated_combination", E + "*b2m", Mode::Pcl, 0},
                     Bad{"short_data", E + "*b12W" + std::string(11, 'x'), Mode::Pcl, 0},
                     Bad{"data_without_count", E + "*bW", Mode::Pcl, 0},
+                    Bad{"huge_count", E + "*b99999999999999999999999W", Mode::Pcl, 0},
                     Bad{"negative_count", E + "*b-1W", Mode::Pcl, 0},
                     Bad{"unknown_two_character", "x" + E + "Q", Mode::Pcl, 1},
                     Bad{"unknown_form", E + "\x01", Mode::Pcl, 0},

@@ -132,8 +132,13 @@ class Reader {
         if (value.empty() || !IsDigit(static_cast<unsigned char>(value.back())) ||
             value.find_first_of("-.") != std::string::npos)
           return (void)Fail("data escape without a byte count", start);
-        unsigned long long n = std::stoull(value);
-        if (n > b_.size() - pos_) return (void)Fail("data block shorter than its count", start);
+        // Counted without overflow: anything past the rest of the input is too long anyway.
+        size_t n = 0;
+        for (char d : value) {
+          if (d == '+') continue;
+          n = n * 10 + static_cast<size_t>(d - '0');
+          if (n > b_.size() - pos_) return (void)Fail("data block shorter than its count", start);
+        }
         data.append(b_.substr(pos_, n));
         pos_ += n;
         text += "[" + std::to_string(n) + " bytes]";
