@@ -123,6 +123,7 @@ TEST_F(Profile, ListsOfSectionsAndKeys) {
       // Too small: cut, still two zeros at the end, and cch - 2.
       {"Fonts", 10, "Arial|Ti||", 8},
       {"Fonts", 8, "Arial||", 6},
+      {"Fonts", 7, "Arial||", 5},  // the first item fills the buffer to its last zero
       {"Fonts", 3, "A||", 1},
       {nullptr, 2, "||", 0},
   };
@@ -184,6 +185,11 @@ TEST_F(Profile, SectionContents) {
   EXPECT_EQ(Shown(out, 64), "KEEPSORT=1|Neg=-42abc|Plus=+7|Word=abc|Quoted=\"12\"||");
   EXPECT_EQ(GetPrivateProfileSectionW(u"DebugFlags", out, 14, u"Sample.INI"), 12u);
   EXPECT_EQ(Shown(out, 14), "KEEPSORT=1|N||");
+  // The first line fills the buffer but for its final zero; the rest does not fit.
+  std::fill(std::begin(out), std::end(out), u'#');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"DebugFlags", out, 12, u"Sample.INI"), 10u);
+  EXPECT_EQ(Shown(out, 12), "KEEPSORT=1||");
+  EXPECT_EQ(out[12], u'#');
   EXPECT_EQ(GetPrivateProfileSectionW(u"None", out, 64, u"Sample.INI"), 0u);
 }
 

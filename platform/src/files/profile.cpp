@@ -347,7 +347,8 @@ DWORD FillList(Ch* out, DWORD cch, const std::vector<Text>& items) {
       out[pos++] = 0;
       continue;
     }
-    size_t room = cch - 2 - pos;
+    // An earlier item may have taken the buffer up to its last zero.
+    size_t room = pos + 2 < cch ? cch - 2 - pos : 0;
     std::copy(s.begin(), s.begin() + static_cast<ptrdiff_t>(room), out + pos);
     out[cch - 2] = 0;
     out[cch - 1] = 0;
