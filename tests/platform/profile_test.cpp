@@ -353,6 +353,27 @@ TEST_F(Profile, WritesAreDurableAndCleanUpAfterACrash) {
   EXPECT_TRUE(std::filesystem::exists(other));
 }
 
+// A write that would make the profile larger than any profile that can be read fails
+// and leaves it, instead of leaving a file whose every key reads as missing.
+TEST_F(Profile, WriteThatWouldOutgrowTheSizeLimitLeavesTheProfile) {
+  const std::string host = Host("/windows/Sample.INI");
+  // "[Big]", "v=" and the value with their line ends are 5 bytes under the limit: alone
+  // they fit, with the sample's lines they do not.
+  const std::u16string huge((16u << 20) - 16, u'x');
+  EXPECT_FALSE(WritePrivateProfileStringW(u"Big", u"v", huge.c_str(), u"Sample.INI"));
+  EXPECT_LAST_ERROR(ERROR_INVALID_DATA);
+  EXPECT_TRUE(ReadHostFile(host) == kSample);  // not compared by EXPECT_EQ: it would print 16 MiB
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
+  WCHAR out[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Fonts", u"Arial", u"", out, 8, u"Sample.INI"), 5u);
+
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Big", u"v", huge.c_str(), u"Alone.INI"));
+  EXPECT_EQ(GetPrivateProfileStringW(u"Big", u"v", u"", out, 8, u"Alone.INI"), 7u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"Big", u"w", u"more than five", u"Alone.INI"));
+  EXPECT_LAST_ERROR(ERROR_INVALID_DATA);
+  EXPECT_EQ(GetPrivateProfileStringW(u"Big", u"v", u"", out, 8, u"Alone.INI"), 7u);
+}
+
 TEST_F(Profile, WinIni) {
   EXPECT_TRUE(WriteProfileStringW(u"devices", u"Laser", u"WINSPOOL,LPT1:"));
   EXPECT_TRUE(WriteProfileStringW(u"windows", u"Count", u"12"));

@@ -18,7 +18,7 @@
 
 namespace {
 
-// A profile larger than this is not a profile; it is read as absent.
+// A profile larger than this is not a profile: it is read as absent, and no write makes one.
 constexpr size_t kMaxProfileBytes = 16u << 20;
 constexpr char16_t kWinIni[] = u"WIN.INI";
 constexpr char16_t kWindowsDir[] = u"C:\\WINDOWS\\";
@@ -178,6 +178,10 @@ bool Save(const std::string& host, const Ini& ini) {
     for (const auto& l : s.lines) put(l.raw);
   }
   std::string bytes = plat::WideToAnsi(text);
+  if (bytes.size() > kMaxProfileBytes) {
+    SetLastError(ERROR_INVALID_DATA);  // no reader would see a key of it again
+    return false;
+  }
 
   std::string tmp;
   int fd = plat::fileint::CreateTemporary(host, &tmp);
