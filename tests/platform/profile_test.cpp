@@ -374,6 +374,30 @@ TEST_F(Profile, WriteThatWouldOutgrowTheSizeLimitLeavesTheProfile) {
   EXPECT_EQ(GetPrivateProfileStringW(u"Big", u"v", u"", out, 8, u"Alone.INI"), 7u);
 }
 
+// A profile reached through a symbolic link is changed where the link points: the link
+// stays, and a writer through the link and one through the file's own name lock each
+// other out.
+TEST_F(Profile, WritesThroughASymbolicLinkChangeItsTarget) {
+  const std::string target = Host("/temp/Shared.INI"), link = Host("/windows/Link.INI");
+  std::filesystem::create_directories(Host("/temp"));
+  WriteHostFile(target, "[S]\r\nk=v\r\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k2", u"v2", u"Link.INI"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadHostFile(target), "[S]\r\nk=v\r\nk2=v2\r\n");
+
+  testsupport::ProcessGroup group;
+  ASSERT_TRUE(group.Start(testsupport::HelperPath("profile_writer"), {"Link.INI", "Keys", "l", "50"}));
+  ASSERT_TRUE(group.Start(testsupport::HelperPath("profile_writer"), {"C:\\TEMP\\Shared.INI", "Keys", "t", "50"}));
+  for (int status : group.Wait()) EXPECT_EQ(status, 0);
+  std::vector<WCHAR> out(4096);
+  GetPrivateProfileStringW(u"Keys", nullptr, u"", out.data(), 4096, u"C:\\TEMP\\Shared.INI");
+  size_t keys = 0;
+  for (const WCHAR* p = out.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) ++keys;
+  EXPECT_EQ(keys, 100u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST_F(Profile, WinIni) {
   EXPECT_TRUE(WriteProfileStringW(u"devices", u"Laser", u"WINSPOOL,LPT1:"));
   EXPECT_TRUE(WriteProfileStringW(u"windows", u"Count", u"12"));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,19 @@ std::string ProfileHost(const char16_t* file) {
   if (name.empty()) return {};
   if (name.find_first_of(u"\\/:") == Text::npos) name = Text(kWindowsDir) + name;
   return plat::HostPath(plat::WideToUtf8(name));
+}
+
+// The file a write changes: a profile reached through a symbolic link is changed where
+// the link points, so that the link stays and writers through either name share one
+// lock. A link that leads nowhere is replaced like a missing file.
+std::string WriteTarget(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+  char* real = realpath(host.c_str(), nullptr);
+  if (!real) return host;
+  std::string target(real);
+  free(real);
+  return target;
 }
 
 Line ParseLine(const Text& raw) {
@@ -417,7 +431,7 @@ BOOL Write(const char16_t* section, const char16_t* key, const char16_t* value, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string host = ProfileHost(file);
+  const std::string host = WriteTarget(ProfileHost(file));
   if (host.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
