@@ -352,6 +352,10 @@ BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
 
 BOOL ReadCfgBinary(DeviceConfig* cfg, LPCWSTR bddPath) {
   if (!cfg || !bddPath) return FALSE;
+  // A store shorter than its header cannot be read. Looking first also keeps the open
+  // from waiting for the writer of a pipe (a pipe or a device has no size).
+  PlatFileStat st{};
+  if (!PlatStatW(bddPath, &st) || st.size < CFG_IMAGE_HEADER_SIZE) return FALSE;
   HANDLE f = CreateFileW(bddPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
   if (f == INVALID_HANDLE_VALUE) return FALSE;
   DWORD high = 0;

@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +337,27 @@ TEST_F(StoreTest, CorruptStoresAreRefused) {
       dst.Unlock();
     }
     EXPECT_EQ(PlatGlobalOutstanding(), before);
+  }
+}
+
+// A store that is not a file of its own (a pipe, a device, a folder) is refused without
+// waiting: opening a pipe for reading would wait for a writer that never comes.
+TEST_F(StoreTest, StoreThatIsNoFileIsRefusedWithoutWaiting) {
+  const std::string fifo = plat::RootFolder() + "/DRV/PIPE.bdd";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(plat::RootFolder() + "/DRV/FOLDER.bdd");
+  for (const char16_t* path : {u"C:\\DRV\\PIPE.bdd", u"C:\\DRV\\FOLDER.bdd"}) {
+    SCOPED_TRACE(plat::WideToUtf8(path));
+    std::future<BOOL> read = std::async(std::launch::async, [path] {
+      Config dst;
+      BOOL ok = ReadCfgBinary(dst.Lock(), path);
+      dst.Unlock();
+      return ok;
+    });
+    const bool finished = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the read waited for a writer";
+    if (!finished) close(open(fifo.c_str(), O_WRONLY));  // lets it go, so the test ends
+    EXPECT_FALSE(read.get());
   }
 }
 
