@@ -613,6 +613,17 @@ TEST_F(LayoutTest, MarginMode) {
   EXPECT_EQ(layout_.denominator, 100);
   EXPECT_EQ(layout_.translateX, -721);
   EXPECT_EQ(ScaleNupPosX(&ctx_, 1000, 0), 279);
+  // On the back of a short-edge duplex sheet the margin is on the left: the page stays
+  // where the shrinking put it, beside the mirrored margin.
+  dm_.dm.dmDuplex = 3;
+  StartNup(1);
+  GoTo(0);
+  EXPECT_EQ(layout_.scaling.xOffset, 2 - 723);
+  GoTo(1);
+  EXPECT_EQ(layout_.originX, 720);
+  EXPECT_EQ(layout_.scaling.xOffset, 722);
+  EXPECT_EQ(layout_.translateX, 2);
+  dm_.dm.dmDuplex = 1;
   // With the margins' paper lock the page is fitted instead.
   dm_.dmFlags |= kLockMargins;
   StartNup(1);

@@ -190,8 +190,10 @@ struct LayoutReaders {
 };
 
 // What the engine takes from the output context (the renderer's device record or the
-// spooler side's job context). Every pointer refers into that context and must be set;
-// the two writers format the direction commands into the context's command buffer.
+// spooler side's job context). The devmode, the block and the readers must be set (the
+// engine does nothing without them); the counter, the page flags and the writers point
+// into the same context. The two writers format the direction commands into the
+// context's command buffer and hand them to its DevWrite.
 struct LayoutContext {
   DriverDevmode* devmode;  // the job devmode: resolutions, paper, tray, duplex, layout fields
   LAYOUT* layout;          // the context's layout block
