@@ -4,6 +4,11 @@
 // initialisation of a new devmode, which it does through the driver's settings API.
 #include <plat/win32.h>
 
+// The driver's devmode, which the plug-in only hands back to the driver's settings API.
+// Its entries and the API are called through pointers of exactly these types, so the
+// devmode is named by its type, without its layout.
+struct DriverDevmode;
+
 namespace {
 // Session handles are never 0: 0 would refuse the operation.
 DWORD g_lastSession = 0;
@@ -12,21 +17,21 @@ DWORD g_lastSession = 0;
 // handle the driver gives it and never links against the driver.
 constexpr DWORD kPagesPerSheet = 43;
 constexpr DWORD kPageBorder = 44;
-typedef LONG (*PFN_DDIGetDWord)(void* devmode, DWORD keyword);
-typedef LONG (*PFN_DDISetDWord)(void* devmode, DWORD keyword, LONG value);
+typedef LONG (*PFN_DDIGetDWord)(DriverDevmode* devmode, DWORD keyword);
+typedef LONG (*PFN_DDISetDWord)(DriverDevmode* devmode, DWORD keyword, LONG value);
 }  // namespace
 
-DLL_EXPORT DWORD OEM_BeginSession(void*, HMODULE, LPCWSTR, DWORD, DWORD) {
+DLL_EXPORT DWORD OEM_BeginSession(DriverDevmode*, HMODULE, LPCWSTR, DWORD, DWORD) {
   if (++g_lastSession == 0) g_lastSession = 1;
   return g_lastSession;
 }
 
-DLL_EXPORT DWORD OEM_EndSession(void*) { return 1; }
+DLL_EXPORT DWORD OEM_EndSession(DriverDevmode*) { return 1; }
 
 // A new devmode of a sample printer frames its sheets: with one page per sheet the
 // N-up page border is on. A driver that does not offer the settings API leaves the
 // devmode as it is; the devmode is fine either way.
-DLL_EXPORT DWORD OEM_InitCustDataEx(void* devmode, HMODULE driver) {
+DLL_EXPORT DWORD OEM_InitCustDataEx(DriverDevmode* devmode, HMODULE driver) {
   auto get = reinterpret_cast<PFN_DDIGetDWord>(reinterpret_cast<void*>(GetProcAddress(driver, "DDIGetDWord")));
   auto set = reinterpret_cast<PFN_DDISetDWord>(reinterpret_cast<void*>(GetProcAddress(driver, "DDISetDWord")));
   if (get && set && get(devmode, kPagesPerSheet) == 1) set(devmode, kPageBorder, 1);

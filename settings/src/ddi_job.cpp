@@ -78,8 +78,9 @@ bool CommitToOutput(DriverDevmode* dm) {
   if (!target) return false;
   WORD commits = target->commitCount;
   memmove(target, dm, size);
-  target->outDevmodeSlot = 0;
-  target->hKeptTable = 0;
+  // A copy out: the working devmode goes on owning its run-time slots (the long name
+  // block, the session, the kept table, the output devmode itself).
+  DM_ClearRunTimeSlots(reinterpret_cast<BYTE*>(target) + DM_PUBLIC_SIZE, DM_PRIVATE_SIZE);
   target->commitCount = WORD(commits + 1);
   GlobalUnlock(out);
   return true;

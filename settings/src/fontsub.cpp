@@ -494,17 +494,24 @@ DWORD NamesRequest(DriverDevmode* dm, bool host, WCHAR* out) {
   return FS_OK;
 }
 
+// Each host family's substitute index as the table holds it (at most 0xFFFF families).
+std::vector<LONG> CurrentMap(DriverDevmode* dm) {
+  std::vector<LONG> map(size_t(GetHostFontList(dm, nullptr, nullptr)) + 1);
+  map.resize(std::min<DWORD>(GetHostFontList(dm, nullptr, map.data()), 0xFFFF));
+  return map;
+}
+
+// The map into the session's own block, as far as it holds it; the rest has no substitute.
+void KeepMap(DriverDevmode* dm, const std::vector<LONG>& map) {
+  Locked<LONG> session(dm->fontSubMap);
+  for (DWORD i = 0; session && i < Capacity<LONG>(dm->fontSubMap); ++i) session[i] = i < map.size() ? map[i] : -1;
+}
+
 DWORD MapRequest(DriverDevmode* dm, LONG* out) {
   if (!out) return FS_NO_MAP;
-  DWORD n = GetHostFontList(dm, nullptr, nullptr);
-  std::vector<LONG> map(size_t(n) + 1);
-  n = std::min<DWORD>(GetHostFontList(dm, nullptr, map.data()), 0xFFFF);
-  memcpy(out, map.data(), size_t(n) * sizeof(LONG));
-  if (dm->fontSubOpen) {
-    Locked<LONG> session(dm->fontSubMap);
-    DWORD keep = std::min<DWORD>(n, Capacity<LONG>(dm->fontSubMap));
-    if (session) memcpy(session.get(), map.data(), size_t(keep) * sizeof(LONG));
-  }
+  const std::vector<LONG> map = CurrentMap(dm);
+  if (!map.empty()) memcpy(out, map.data(), map.size() * sizeof(LONG));
+  if (dm->fontSubOpen) KeepMap(dm, map);
   return FS_OK;
 }
 
@@ -536,6 +543,9 @@ DWORD DDIOpenFontSubstitutions(DriverDevmode* dm) {
     CloseSession(dm);
     return FS_NO_MAP;
   }
+  // The map starts as the pairs stand (a zero would name device family 0 for every host),
+  // so a session closed with mode 0 before any list request writes them back unchanged.
+  KeepMap(dm, CurrentMap(dm));
   dm->fontSubDevCount = devices;
   dm->fontSubHostCount = hosts;
   return FS_OK;

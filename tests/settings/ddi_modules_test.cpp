@@ -158,6 +158,10 @@ TEST(DdiExports, DynamicSymbolsOfTheDeliverables) {
     for (const char* internal : {"DDISetPaperSize", "DDIGetColorMapIndex", "SECTINFO_GetString", "GetString",
                                  "RetrieveDeviceInfo", "LoadFontSubTable", "FreeFontSubTable", "DDIReadJobContext"})
       EXPECT_FALSE(symbols.count(internal)) << file << " exports " << internal;
+    // Nothing else: no platform function, no C++ runtime or library symbol.
+    const std::set<std::string> ddi(std::begin(kDdiExports), std::end(kDdiExports));
+    for (const std::string& s : symbols)
+      EXPECT_TRUE(s == "DllMain" || ddi.count(s) || s.rfind("OEM", 0) == 0) << file << " exports " << s;
   }
 }
 

@@ -271,6 +271,21 @@ TEST_F(DdiSettingTest, DialogResult) {
   EXPECT_EQ(dm.dialogResult, 1u);
   EXPECT_EQ(static_cast<const DriverDevmode*>(GlobalLock(out))->commitCount, 6);
   GlobalUnlock(out);
+  // The copy goes out to the caller: the working devmode's run-time slots (its long name
+  // block above all, which it goes on owning) are not handed over with it.
+  dm.hLongName = GlobalAlloc(GHND, 80);
+  dm.oemSession = 7;
+  dm.backSlot = dm.hJobName = dm.hFontSubTable = 0x4321;
+  ASSERT_EQ(DDISetDialogResult(&dm, 1), 1);
+  copy = static_cast<const DriverDevmode*>(GlobalLock(out));
+  EXPECT_EQ(copy->dm.dmCopies, 9);
+  for (DWORD slot : {copy->hLongName, copy->oemSession, copy->backSlot, copy->hJobName, copy->hFontSubTable,
+                     copy->hCfg, copy->hPrinter})
+    EXPECT_EQ(slot, 0u);
+  GlobalUnlock(out);
+  EXPECT_NE(dm.hCfg, 0u);  // the working devmode keeps its own
+  GlobalFree(dm.hLongName);
+  dm.hLongName = 0;
   GlobalFree(out);
   // A block too small for the devmode is not written, and the result is not taken.
   out = GlobalAlloc(GHND, 100);

@@ -223,6 +223,27 @@ TEST_F(FontSubTest, SessionEditsACopy) {
   EXPECT_EQ(plat::WideToUtf8(out), "Arial");
 }
 
+// A session closed with mode 0 before any list request writes the pairs as they were:
+// its map starts as a copy of the substitutes, not as device family 0 for every host.
+TEST_F(FontSubTest, SessionClosedUnchangedKeepsThePairs) {
+  ASSERT_NE(LoadFontSubTable(&dm_), nullptr);
+  ASSERT_EQ(DDIOpenFontSubstitutions(&dm_), FS_OK);
+  ASSERT_EQ(DDICloseFontSubstitutions(&dm_, 0), FS_OK);
+  EXPECT_EQ(ProfileText(u"SubFontCount", u"Count"), "1");
+  EXPECT_EQ(ProfilePairs(), (std::map<std::string, std::string>{{"Arial", "Arial"}}));
+  EXPECT_EQ(Stored(), std::vector<std::string>{"Arial=Arial"});
+  // With the names alone in the session, a host's substitute is the stored one.
+  ASSERT_EQ(DDIOpenFontSubstitutions(&dm_), FS_OK);
+  ASSERT_EQ(DDIGetSubstitutionFontList(&dm_, FS_REQ_DEVICE_NAMES, devNames_, nullptr, nullptr, nullptr, nullptr), FS_OK);
+  ASSERT_EQ(DDIGetSubstitutionFontList(&dm_, FS_REQ_HOST_NAMES, nullptr, nullptr, hostNames_, nullptr, nullptr), FS_OK);
+  WCHAR out[FS_FACE_CHARS];
+  ASSERT_EQ(DDIGetSubstitutionFont(&dm_, u"Arial", out), FS_OK);
+  EXPECT_EQ(plat::WideToUtf8(out), "Arial");
+  EXPECT_EQ(DDIGetSubstitutionFont(&dm_, u"Courier New", out), FS_NO_SUBSTITUTE);
+  ASSERT_EQ(DDICloseFontSubstitutions(&dm_, 0), FS_OK);
+  EXPECT_EQ(Stored(), std::vector<std::string>{"Arial=Arial"});
+}
+
 TEST_F(FontSubTest, ResultCodes) {
   WORD devices = 0, hosts = 0;
   WCHAR out[FS_FACE_CHARS];

@@ -10,33 +10,13 @@
 
 namespace {
 
-// Where the run-time slots lie (offsets from the devmode's start) and how wide they are.
-struct Slot {
-  DWORD offset, width;
-};
-#define DM_SLOT(f) Slot{offsetof(DriverDevmode, f), sizeof(DriverDevmode::f)}
-constexpr Slot kRunTimeSlots[] = {
-    DM_SLOT(hPrinter),        DM_SLOT(backSlot),      DM_SLOT(fontSubOpen),   DM_SLOT(fontSubDevCount),
-    DM_SLOT(fontSubHostCount), DM_SLOT(fontSubDevNames), DM_SLOT(fontSubHostNames), DM_SLOT(fontSubMap),
-    DM_SLOT(custDataSlot),    DM_SLOT(hFontSubTable), DM_SLOT(hJobName),      DM_SLOT(halftoneSwitch),
-    DM_SLOT(hCfg),            DM_SLOT(oemSession),    DM_SLOT(hKeptTable),    DM_SLOT(savedSession),
-    DM_SLOT(hLongName),       DM_SLOT(outDevmodeSlot),
-};
-#undef DM_SLOT
-
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
 
 namespace devmode {
 
-void ClearPrivateReferences(BYTE* privatePart, DWORD privateBytes) {
-  if (!privatePart) return;
-  for (const Slot& s : kRunTimeSlots) {
-    const DWORD at = s.offset - DM_PUBLIC_SIZE;
-    if (at + s.width <= privateBytes) memset(privatePart + at, 0, s.width);
-  }
-}
+void ClearPrivateReferences(BYTE* privatePart, DWORD privateBytes) { DM_ClearRunTimeSlots(privatePart, privateBytes); }
 
 bool IsDriverPrivatePart(const BYTE* privatePart, DWORD privateBytes) {
   if (!privatePart || privateBytes < sizeof(WORD)) return false;

@@ -112,7 +112,7 @@ DLL_EXPORT void DDIGetCustDataPtr(DriverDevmode* dm, void** custData);
 // End of the plug-in's property-sheet dialog: 0 cancelled, 1 OK, 2 apply. OK and apply
 // copy the devmode into the output devmode when one is attached: its slot (0x1A8) holds
 // the handle of a movable block with the caller's output devmode, which must hold the
-// whole devmode. 1 when the result was taken; 0 for a null devmode, another result, or
+// whole devmode. The copy carries none of the run-time slots. 1 when the result was taken; 0 for a null devmode, another result, or
 // an output block too small (then nothing changes).
 DLL_EXPORT LONG DDISetDialogResult(DriverDevmode* dm, LONG result);
 

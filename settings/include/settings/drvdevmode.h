@@ -6,6 +6,9 @@
 #include <plat/win32.h>
 #include <settings/dmflags.h>
 
+#include <cstddef>
+#include <cstring>
+
 constexpr WORD DM_PRIVATE_MARK = 484;     // also the size of the devmode without custom data
 constexpr WORD DM_PRIVATE_VERSION = 0x1010;
 constexpr DWORD DM_MODEL_NAME_CHARS = 32;
@@ -164,6 +167,31 @@ inline DWORD DM_Total(const DEVMODEW* dm) { return DWORD(dm->dmSize) + dm->dmDri
 // data follows the private part, else 0.
 inline void DM_SetCustDataSlot(DriverDevmode* dm) {
   if (dm) dm->custDataSlot = DM_Total(&dm->dm) > DM_PRIVATE_MARK ? DM_PRIVATE_MARK : 0;
+}
+
+// Zeroes the run-time slots (handles and references meaningful in one process only) of
+// a driver private part: the bytes that follow a public part of any size. Only slots
+// wholly inside privateBytes are touched. Every copy of a devmode into or out of a
+// process goes through this, so no handle ends up with two owners.
+inline void DM_ClearRunTimeSlots(BYTE* privatePart, DWORD privateBytes) {
+  struct Slot {
+    DWORD offset, width;
+  };
+#define DM_RUNTIME_SLOT(f) Slot{offsetof(DriverDevmode, f), sizeof(DriverDevmode::f)}
+  static constexpr Slot kSlots[] = {
+      DM_RUNTIME_SLOT(hPrinter),         DM_RUNTIME_SLOT(backSlot),       DM_RUNTIME_SLOT(fontSubOpen),
+      DM_RUNTIME_SLOT(fontSubDevCount),  DM_RUNTIME_SLOT(fontSubHostCount), DM_RUNTIME_SLOT(fontSubDevNames),
+      DM_RUNTIME_SLOT(fontSubHostNames), DM_RUNTIME_SLOT(fontSubMap),     DM_RUNTIME_SLOT(custDataSlot),
+      DM_RUNTIME_SLOT(hFontSubTable),    DM_RUNTIME_SLOT(hJobName),       DM_RUNTIME_SLOT(halftoneSwitch),
+      DM_RUNTIME_SLOT(hCfg),             DM_RUNTIME_SLOT(oemSession),     DM_RUNTIME_SLOT(hKeptTable),
+      DM_RUNTIME_SLOT(savedSession),     DM_RUNTIME_SLOT(hLongName),      DM_RUNTIME_SLOT(outDevmodeSlot),
+  };
+#undef DM_RUNTIME_SLOT
+  if (!privatePart) return;
+  for (const Slot& s : kSlots) {
+    const DWORD at = s.offset - DM_PUBLIC_SIZE;
+    if (at + s.width <= privateBytes) memset(privatePart + at, 0, s.width);
+  }
 }
 
 // The colour-correction block as bytes.
