@@ -6,12 +6,7 @@ using namespace ddi;
 namespace {
 
 // What byte 1 of a colour-correction record holds (low four bits of its flag word).
-constexpr WORD kAlgColour = 0x0A;
-constexpr WORD kAlgMonoHalftone = 0x05;
-constexpr WORD kAlgPrinterDither = 0x06;
-constexpr WORD kAlgKindMask = 0x000F;
 
-constexpr WORD kColourDevice = 0x8000;
 constexpr LONG kMaxColourAlgorithm = 4;
 constexpr LONG kMaxCCType = 7;
 constexpr LONG kNeutral = 100;  // lightness and saturation are stored plus 100
@@ -34,7 +29,7 @@ bool HasColorMaps(const DriverDevmode* dm) { return Count(dm, SECT_COLORMAP_NAME
 
 void SetAlgorithm(DRVCC_ENTRY* e, LONG value, WORD kind) {
   e->algorithm = BYTE(value);
-  e->algorithmKind = WORD((e->algorithmKind & ~kAlgKindMask) | kind);
+  e->algorithmKind = WORD((e->algorithmKind & ~DRVCC_KIND_MASK) | kind);
 }
 
 // Index of the first word of a section equal to value; -1 when none.
@@ -198,9 +193,9 @@ LONG DDIGetCCRendAlg(DriverDevmode* dm, LONG ccClass) {
 LONG DDISetCCRendAlg(DriverDevmode* dm, LONG ccClass, LONG value) {
   DRVCC_ENTRY* e = CCRecord(dm, ccClass);
   if (!e) return 0;
-  if (!(dm->emulation & kColourDevice)) return DDISetMonoHTIndex(dm, ccClass, value);
+  if (!(dm->emulation & EMU_COLOR)) return DDISetMonoHTIndex(dm, ccClass, value);
   if (value < 0 || value > kMaxColourAlgorithm) return 0;
-  SetAlgorithm(e, value, kAlgColour);
+  SetAlgorithm(e, value, DRVCC_KIND_COLOR_ALGORITHM);
   return 1;
 }
 
@@ -209,7 +204,7 @@ LONG DDISetMonoHTIndex(DriverDevmode* dm, LONG ccClass, LONG index) {
   if (!e) return 0;
   LONG n = Count(dm, SECT_MONODITHER_ID);
   if (!(InRange(index, n) || (n == 0 && index == 0)) || index > 0xFF) return 0;
-  SetAlgorithm(e, index, kAlgMonoHalftone);
+  SetAlgorithm(e, index, DRVCC_KIND_MONO_HALFTONE);
   return 1;
 }
 
@@ -218,7 +213,7 @@ LONG DDISetCCRendAlgByIndex(DriverDevmode* dm, LONG selector, LONG index) {
   if (selector < LONG(DDI_PRNDITHER_ALL) || selector > LONG(DDI_PRNDITHER_IMAGES)) return 0;
   DRVCC_ENTRY* e = CCRecord(dm, kClassOf[selector - DDI_PRNDITHER_ALL]);
   if (!e || !InRange(index, Count(dm, SECT_PRNDITHER_NAME)) || index > 0xFF) return 0;
-  SetAlgorithm(e, index, kAlgPrinterDither);
+  SetAlgorithm(e, index, DRVCC_KIND_PRINTER_DITHER);
   return 1;
 }
 

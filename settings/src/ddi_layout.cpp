@@ -8,26 +8,7 @@ using namespace ddi;
 
 namespace {
 
-// DMFlags bits of the layout.
-constexpr DWORD kSubPageAdvance = 0x8;
-constexpr DWORD kStartCornerMask = 0x30;
-constexpr int kStartCornerShift = 4;
-constexpr DWORD kDestPaperMask = 0xC0;
-constexpr DWORD kSheetInsertion = 0x100;
-constexpr DWORD kZoom = 0x20000;
-constexpr DWORD kPoster = 0x40000;
-
-// N-up byte.
-constexpr BYTE kPagesMask = 0x3F;
-constexpr BYTE kPageBorder = 0x80;
-
-// Cover words: bits 0-7 tray, bits 8-9 printing mode, bit 12 on.
-constexpr WORD kCoverOn = 0x1000;
-constexpr WORD kCoverTrayMask = 0x00FF;
-constexpr WORD kCoverModeMask = 0x0300;
-
-// EmulationFlags.
-constexpr WORD kObjectOutput = 0x4000;
+// Emulation codes 1-10 by their EmulationFlags words.
 constexpr WORD kEmulationWords[] = {1, 2, 0x8001, 0x8002, 4, 0x8004, 8, 0x8008, 16, 0x8010};
 constexpr LONG kEmulationUnknown = 11;
 
@@ -48,34 +29,34 @@ LONG SetDmFlag(DriverDevmode* dm, DWORD bit, LONG on) {
 
 WORD DriverDevmode::*CoverWord(bool front) { return front ? &DriverDevmode::frontCover : &DriverDevmode::backCover; }
 
-LONG GetCover(const DriverDevmode* dm, bool front) { return dm ? ((dm->*CoverWord(front) & kCoverOn) ? 1 : 0) : -1; }
+LONG GetCover(const DriverDevmode* dm, bool front) { return dm ? ((dm->*CoverWord(front) & COVER_ON) ? 1 : 0) : -1; }
 
 LONG SetCover(DriverDevmode* dm, bool front, LONG on) {
   if (!dm || (on != 0 && on != 1)) return 0;
-  SetBits(dm->*CoverWord(front), kCoverOn, on == 1);
+  SetBits(dm->*CoverWord(front), COVER_ON, on == 1);
   return 1;
 }
 
-LONG GetCoverSource(const DriverDevmode* dm, bool front) { return dm ? LONG(dm->*CoverWord(front) & kCoverTrayMask) : -1; }
+LONG GetCoverSource(const DriverDevmode* dm, bool front) { return dm ? LONG(dm->*CoverWord(front) & COVER_TRAY_MASK) : -1; }
 
 LONG SetCoverSource(DriverDevmode* dm, bool front, LONG tray) {
   // The tray has eight bits in the word: a tray beyond them cannot be named there.
-  if (!InRange(tray, Count(dm, SECT_TRAY_ID)) || tray > kCoverTrayMask) return 0;
+  if (!InRange(tray, Count(dm, SECT_TRAY_ID)) || tray > COVER_TRAY_MASK) return 0;
   WORD& w = dm->*CoverWord(front);
-  w = WORD((w & ~kCoverTrayMask) | WORD(tray));
+  w = WORD((w & ~COVER_TRAY_MASK) | WORD(tray));
   return 1;
 }
 
 LONG GetCoverPrinting(const DriverDevmode* dm, bool front) {
   if (!dm) return -1;
-  LONG mode = ((dm->*CoverWord(front)) >> 8) & ~(kCoverOn >> 8);
+  LONG mode = ((dm->*CoverWord(front)) >> 8) & ~(COVER_ON >> 8);
   return mode <= 2 ? mode : -1;
 }
 
 LONG SetCoverPrinting(DriverDevmode* dm, bool front, LONG mode) {
   if (!dm || mode < 0 || mode > 2) return 0;
   WORD& w = dm->*CoverWord(front);
-  w = WORD((w & ~kCoverModeMask) | WORD(mode << 8));
+  w = WORD((w & ~COVER_PRINTING_MASK) | WORD(mode << 8));
   return 1;
 }
 
@@ -145,31 +126,31 @@ LONG DDISetCollateMode(DriverDevmode* dm, LONG value) {
 
 LONG DDIGetEmulation(DriverDevmode* dm) {
   if (!dm) return 4;
-  LONG i = IndexIn(kEmulationWords, WORD(dm->emulation & ~kObjectOutput));
+  LONG i = IndexIn(kEmulationWords, WORD(dm->emulation & ~EMU_ADS));
   return i < 0 ? kEmulationUnknown : i + 1;
 }
 
 LONG DDISetEmulation(DriverDevmode* dm, LONG code) {
   WORD c = WORD(code);
   if (!dm || c < 1 || c > std::size(kEmulationWords)) return 0;
-  dm->emulation = WORD(kEmulationWords[c - 1] | (dm->emulation & kObjectOutput));
+  dm->emulation = WORD(kEmulationWords[c - 1] | (dm->emulation & EMU_ADS));
   return 1;
 }
 
-LONG DDIGetPagesPerSheet(DriverDevmode* dm) { return dm ? dm->nup & kPagesMask : 1; }
+LONG DDIGetPagesPerSheet(DriverDevmode* dm) { return dm ? dm->nup & NUP_PAGES_MASK : 1; }
 
 LONG DDISetPagesPerSheet(DriverDevmode* dm, LONG pages) {
   static constexpr LONG kAccepted[] = {1, 2, 4, 6, 8, 9, 16};
   if (!dm || IndexIn(kAccepted, pages) < 0) return 0;
-  dm->nup = BYTE((dm->nup & ~kPagesMask) | BYTE(pages));
+  dm->nup = BYTE((dm->nup & ~NUP_PAGES_MASK) | BYTE(pages));
   return 1;
 }
 
-LONG DDIGetPageBorder(DriverDevmode* dm) { return dm && (dm->nup & kPageBorder) ? 1 : 0; }
+LONG DDIGetPageBorder(DriverDevmode* dm) { return dm && (dm->nup & NUP_BORDER) ? 1 : 0; }
 
 LONG DDISetPageBorder(DriverDevmode* dm, LONG on) {
   if (!dm) return 0;
-  SetBits(dm->nup, kPageBorder, on != 0);
+  SetBits(dm->nup, NUP_BORDER, on != 0);
   return 1;
 }
 
@@ -185,24 +166,24 @@ LONG DDISetNUP_BMargin(DriverDevmode* dm, LONG value) { return SetMargin(dm, 3, 
 LONG DDISetNUP_CMargin(DriverDevmode* dm, LONG value) { return SetMargin(dm, 4, value); }
 
 LONG DDIGetSubP_StartCorner(DriverDevmode* dm) {
-  return dm ? LONG((dm->dmFlags & kStartCornerMask) >> kStartCornerShift) : 1;
+  return dm ? LONG((dm->dmFlags & DMF_SUBPAGE_CORNER_MASK) >> DMF_SUBPAGE_CORNER_SHIFT) : 1;
 }
 
 LONG DDISetSubP_StartCorner(DriverDevmode* dm, LONG corner) {
   if (!dm || corner < 0 || corner > 3) return 0;
-  dm->dmFlags = (dm->dmFlags & ~kStartCornerMask) | (DWORD(corner) << kStartCornerShift);
+  dm->dmFlags = (dm->dmFlags & ~DMF_SUBPAGE_CORNER_MASK) | (DWORD(corner) << DMF_SUBPAGE_CORNER_SHIFT);
   return 1;
 }
 
-LONG DDIGetSubP_Advance(DriverDevmode* dm) { return DmFlag(dm, kSubPageAdvance, 1); }
+LONG DDIGetSubP_Advance(DriverDevmode* dm) { return DmFlag(dm, DMF_SUBPAGE_ADVANCE, 1); }
 
 LONG DDISetSubP_Advance(DriverDevmode* dm, LONG advance) {
   if (advance != 0 && advance != 1) return 0;
-  return SetDmFlag(dm, kSubPageAdvance, advance);
+  return SetDmFlag(dm, DMF_SUBPAGE_ADVANCE, advance);
 }
 
-LONG DDIGetSheetInsertion(DriverDevmode* dm) { return DmFlag(dm, kSheetInsertion, 1); }
-LONG DDISetSheetInsertion(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, kSheetInsertion, on); }
+LONG DDIGetSheetInsertion(DriverDevmode* dm) { return DmFlag(dm, DMF_SHEET_INSERTION, 1); }
+LONG DDISetSheetInsertion(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, DMF_SHEET_INSERTION, on); }
 
 LONG DDIGetBookletMode(DriverDevmode* dm) {
   if (!dm) return 0;
@@ -229,12 +210,12 @@ static constexpr DWORD kDestPaperBits[] = {0, 0x80, 0x40, 0xC0};
 
 LONG DDIGetDestPaper(DriverDevmode* dm) {
   if (!dm) return 0;
-  return IndexIn(kDestPaperBits, dm->dmFlags & kDestPaperMask);
+  return IndexIn(kDestPaperBits, dm->dmFlags & DMF_DEST_PAPER_MASK);
 }
 
 LONG DDISetDestPaper(DriverDevmode* dm, LONG mode) {
   if (!dm || mode < 0 || mode > 3) return 0;
-  dm->dmFlags = (dm->dmFlags & ~kDestPaperMask) | kDestPaperBits[mode];
+  dm->dmFlags = (dm->dmFlags & ~DMF_DEST_PAPER_MASK) | kDestPaperBits[mode];
   return 1;
 }
 
@@ -246,8 +227,8 @@ LONG DDISetOutputPapersize(DriverDevmode* dm, LONG value) {
   return 1;
 }
 
-LONG DDIGetZoom(DriverDevmode* dm) { return DmFlag(dm, kZoom, 0); }
-LONG DDISetZoom(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, kZoom, on); }
+LONG DDIGetZoom(DriverDevmode* dm) { return DmFlag(dm, DMF_ZOOM, 0); }
+LONG DDISetZoom(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, DMF_ZOOM, on); }
 
 LONG DDIGetZoomPercent(DriverDevmode* dm) { return dm ? dm->zoomPercent : 0; }
 
@@ -257,8 +238,8 @@ LONG DDISetZoomPercent(DriverDevmode* dm, LONG percent) {
   return 1;
 }
 
-LONG DDIGetPoster(DriverDevmode* dm) { return DmFlag(dm, kPoster, 0); }
-LONG DDISetPoster(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, kPoster, on); }
+LONG DDIGetPoster(DriverDevmode* dm) { return DmFlag(dm, DMF_POSTER, 0); }
+LONG DDISetPoster(DriverDevmode* dm, LONG on) { return SetDmFlag(dm, DMF_POSTER, on); }
 
 LONG DDIGetFrontCover(DriverDevmode* dm) { return GetCover(dm, true); }
 LONG DDISetFrontCover(DriverDevmode* dm, LONG on) { return SetCover(dm, true, on); }
