@@ -336,6 +336,28 @@ TEST(FaxRegistry, CleanupRunsOncePerSessionAcrossPrograms) {
   RegCloseKey(fax);
 }
 
+// The clean-up's lock: a program that ended while holding it (or one of an earlier boot)
+// does not stop the clean-up of the next session, and the lock goes with the clean-up.
+TEST(FaxRegistry, CleanupTakesOverALockLeftBehind) {
+  const DWORD longAgo = GetTickCount() - 60000, ahead = GetTickCount() + 60000;
+  for (DWORD since : {longAgo, ahead}) {
+    SCOPED_TRACE(since == longAgo ? "stamped a minute ago" : "stamped by an earlier boot");
+    HKEY lock = Create(HKEY_CURRENT_USER, u"Software\\OXNFAX\\Cleanup");
+    SetRaw(lock, u"Since", REG_DWORD, &since, sizeof since);
+    RegCloseKey(lock);
+    HKEY job = CreateJobKey(kPrinter, 3);
+    EXPECT_TRUE(CleanupJobKeys(kPrinter));
+    HKEY fax = CreateFaxKey(kPrinter);
+    EXPECT_TRUE(Subkeys(fax).empty());
+    RegCloseKey(fax);
+    RegCloseKey(job);
+    HKEY left = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\OXNFAX\\Cleanup", 0, KEY_READ, &left),
+              ERROR_FILE_NOT_FOUND);
+    GlobalDeleteAtom(GlobalFindAtomW(u"OXNFAXATOM"));
+  }
+}
+
 TEST(FaxRegistry, CleanupCreatesAMissingPrinterKey) {
   EXPECT_TRUE(CleanupJobKeys("Printers\\Brand New"));
   HKEY h = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/testroot.h"
 
@@ -160,6 +162,36 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(StoredRecipients(7), 0) << "nothing stored";
     EXPECT_EQ(BookFile(), book) << "the book is unchanged";
+  }
+}
+
+// Programs of one session that set up jobs of one printer at the same moment: each finds
+// no clean-up mark, yet only one may clean, and not after another has stored its job.
+TEST_F(QuadrellFax, SetupsAtOnceKeepEachOthersJobs) {
+  constexpr int kAtOnce = 4, kRounds = 5;
+  const std::string quadrell = testsupport::BinDir() + "/quadrell";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A new session: the next set-up cleans up (the jobs of the round before go).
+    if (ATOM mark = GlobalFindAtomW(u"OXNFAXATOM")) GlobalDeleteAtom(mark);
+    std::vector<FILE*> runs;
+    for (int i = 0; i < kAtOnce; ++i) {
+      int job = round * kAtOnce + i + 1;
+      std::string cmd = Quote(quadrell) + " fax setup 'Fax Printer' " + std::to_string(job) + " --number " +
+                        std::to_string(1000 + job) + " 2>&1";
+      runs.push_back(popen(cmd.c_str(), "r"));
+      ASSERT_NE(runs.back(), nullptr);
+    }
+    for (FILE* run : runs) {
+      std::string out;
+      char buf[512];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, run)) > 0;) out.append(buf, n);
+      EXPECT_EQ(pclose(run), 0) << out;
+    }
+    for (int i = 0; i < kAtOnce; ++i) {
+      int job = round * kAtOnce + i + 1;
+      EXPECT_EQ(StoredRecipients(job), 1) << "job " << job;
+    }
   }
 }
 
