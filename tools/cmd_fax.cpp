@@ -93,6 +93,8 @@ const char kDocumentUsage[] =
 constexpr int kUsageError = 2;
 constexpr int kFailed = 1;
 constexpr size_t kNameChars = 50, kNumberChars = 25, kCommentChars = 500, kPersonCommentChars = 200;
+// A person's name as the book shows it: first name, a blank, last name.
+constexpr size_t kShownNameChars = 2 * kNameChars + 1;
 constexpr size_t kMaxNumbers = 5;
 constexpr size_t kMaxKey = 1019;
 constexpr char kKeyRoot[] = "Software\\Quadrell\\Printers\\";
@@ -444,7 +446,7 @@ int Setup(int argc, char** argv) {
       std::string text = v;
       if (a == "--to") {
         if (Trim(text).empty()) return Usage(kSetupUsage, "--to needs a name");
-        if (std::string e = CheckText("the name", text, kNameChars); !e.empty()) return Usage(kSetupUsage, e);
+        if (std::string e = CheckText("the name", text, kShownNameChars); !e.empty()) return Usage(kSetupUsage, e);
         o.to.push_back(text);
       } else if (a == "--number") {
         size_t colon = text.rfind(':');
@@ -616,11 +618,14 @@ int Book(int argc, char** argv) {
       if (strcmp(argv[i], "--member") != 0) return Usage(kBookUsage, std::string("unknown argument '") + argv[i] + "'");
       if (i + 1 >= argc) return Usage(kBookUsage, "--member needs a name");
       members.push_back(argv[++i]);
+      if (std::string e = CheckText("the member's name", members.back(), kShownNameChars); !e.empty())
+        return Usage(kBookUsage, e);
     }
     if (members.empty()) return Usage(kBookUsage, "add-group needs at least one --member NAME");
   } else if (action == "remove") {
     if (argc != 4 || Trim(argv[3]).empty()) return Usage(kBookUsage, "remove needs one name");
     groupName = argv[3];
+    if (std::string e = CheckText("the name", groupName, kShownNameChars); !e.empty()) return Usage(kBookUsage, e);
   } else {
     return Usage(kBookUsage, "unknown book action '" + action + "'");
   }

@@ -152,6 +152,9 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
       {"book 'Fax Printer' add-group Team --member Nobody", 1, "no person or group named 'Nobody'"},
       {"book 'Fax Printer' add-group Team", 2, "needs at least one --member"},
       {"book 'Fax Printer' remove Nobody", 1, "no person or group named 'Nobody'"},
+      {"book 'Fax Printer' remove " + Quote("Ann\x1b[2J"), 2, "the name holds a control character"},
+      {"book 'Fax Printer' add-group Team --member " + Quote("Ann\x1b[2J"), 2,
+       "the member's name holds a control character"},
       {"book 'Fax Printer' rename Ann", 2, "unknown book action 'rename'"},
   };
   for (const auto& c : cases) {
@@ -163,6 +166,24 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
     EXPECT_EQ(StoredRecipients(7), 0) << "nothing stored";
     EXPECT_EQ(BookFile(), book) << "the book is unchanged";
   }
+}
+
+// The longest names a person can have: the book shows them as one name of 101
+// characters, and that is the name that chooses the person.
+TEST_F(QuadrellFax, LongestNamesChooseTheirPerson) {
+  const std::string first(50, 'F'), last(50, 'L');
+  Result add = Fax("book 'Fax Printer' add-person --first " + first + " --last " + last + " --number 5550303");
+  ASSERT_EQ(add.rc, 0) << add.err;
+  Result group = Fax("book 'Fax Printer' add-group Long --member '" + first + " " + last + "'");
+  ASSERT_EQ(group.rc, 0) << group.err;
+  Result setup = Fax("setup 'Fax Printer' 7 --to '" + first + " " + last + "'");
+  ASSERT_EQ(setup.rc, 0) << setup.err;
+  EXPECT_EQ(StoredRecipients(7), 1);
+  Result tooLong = Fax("setup 'Fax Printer' 7 --to '" + first + " " + last + "X'");
+  EXPECT_EQ(tooLong.rc, 2);
+  EXPECT_NE(tooLong.err.find("the name is 102 characters long; at most 101"), std::string::npos) << tooLong.err;
+  ASSERT_EQ(Fax("book 'Fax Printer' remove '" + first + " " + last + "'").rc, 0);
+  EXPECT_EQ(Fax("book 'Fax Printer' list").out, "group\tLong\t\t\nmember\t" + first + " " + last + "\t\t5550303\n");
 }
 
 // Programs of one session that set up jobs of one printer at the same moment: each finds
