@@ -389,7 +389,13 @@ void QueueSetup(Script& s, const SetupOptions& o, std::shared_ptr<LimitWatch> wa
     });
   }
   int cover = o.cover;
-  s.Add(IDC_RECIPIENTS, [cover](HWND d) {
+  // Checked before the cover-sheet dialog, which stores what it is given at once.
+  s.Add(IDC_RECIPIENTS, [&s, cover](HWND d) {
+    if (RowCount(GetDlgItem(d, IDC_RECIPIENTS)) == 0) {
+      s.Fail("the job has no recipients: give --to NAME or --number FAX");
+      Script::Press(d, IDCANCEL);
+      return;
+    }
     bool checked = IsDlgButtonChecked(d, IDC_COVERSHEET) == BST_CHECKED;
     if (cover >= 0 && checked != (cover == 1)) Script::Press(d, IDC_COVERSHEET);
   });
@@ -419,14 +425,7 @@ void QueueSetup(Script& s, const SetupOptions& o, std::shared_ptr<LimitWatch> wa
       Script::Press(d, o.hasComment ? IDOK : IDCANCEL);
     });
   }
-  s.Add(IDC_RECIPIENTS, [&s](HWND d) {
-    if (RowCount(GetDlgItem(d, IDC_RECIPIENTS)) == 0) {
-      s.Fail("the job has no recipients: give --to NAME or --number FAX");
-      Script::Press(d, IDCANCEL);
-      return;
-    }
-    s.PressEnabled(d, IDOK, "the Fax Setup dialog could not be confirmed");
-  });
+  s.Add(IDC_RECIPIENTS, [&s](HWND d) { s.PressEnabled(d, IDOK, "the Fax Setup dialog could not be confirmed"); });
 }
 
 int Setup(int argc, char** argv) {

@@ -43,6 +43,35 @@ class QuadrellFax : public testing::Test {
     RegCloseKey(key);
     return n;
   }
+  // Every value stored below the printer's FAX key, with its key's path: what a failed
+  // command must leave as it found it (the keys a set-up opens may stay, empty).
+  static std::string FaxValues(HKEY key = 0, const std::string& path = "") {
+    HKEY own = 0;
+    if (!key) {
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &own) != ERROR_SUCCESS) return "";
+      key = own;
+    }
+    std::string out;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256];
+      BYTE data[2048];
+      DWORD cch = 256, cb = sizeof data, type = 0;
+      if (RegEnumValueW(key, i, name, &cch, nullptr, &type, data, &cb) != ERROR_SUCCESS) break;
+      out += path + "\\" + plat::WideToUtf8(std::u16string(name, cch)) + "=" +
+             std::string(reinterpret_cast<const char*>(data), cb) + "\n";
+    }
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256];
+      DWORD cch = 256;
+      if (RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY sub = 0;
+      if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+      out += FaxValues(sub, path + "\\" + plat::WideToUtf8(std::u16string(name, cch)));
+      RegCloseKey(sub);
+    }
+    if (own) RegCloseKey(own);
+    return out;
+  }
   std::string BookFile() { return testsupport::ReadHostFile(plat::HostPath(u"C:\\WINDOWS\\tolvafax.fdb")); }
   void AddStandardBook() {
     Result ann = Fax("book 'Fax Printer' add-person --first Ann --last Lee --company Acme --number '555 0101:desk' "
@@ -124,7 +153,7 @@ TEST_F(QuadrellFax, BookSetupAndDocumentOnAFreshRoot) {
 
 TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
   AddStandardBook();
-  std::string book = BookFile();
+  std::string book = BookFile(), settings = FaxValues();
   struct Case {
     std::string args;
     int rc;
@@ -138,6 +167,7 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
       {"setup 'Fax Printer' 7 --number 1 --cover off --comment hi", 2, "cannot go with --cover off"},
       {"setup 'Fax Printer' 7 --number 1 --comment hi", 1, "needs the cover sheet, which the job does not have"},
       {"setup 'Fax Printer' 7", 1, "the job has no recipients: give --to NAME or --number FAX"},
+      {"setup 'Fax Printer' 7 --cover on --comment hi", 1, "the job has no recipients"},
       {"setup 'Fax Printer' 7x --number 1", 2, "'7x' is not a job number"},
       {"setup 'Fax Printer' 4294967296 --number 1", 2, "is not a job number"},
       {"setup 'Fax Printer' 7 --number 1 --cover maybe", 2, "--cover takes on or off"},
@@ -164,6 +194,7 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(StoredRecipients(7), 0) << "nothing stored";
+    EXPECT_EQ(FaxValues(), settings) << "no fax setting changed";
     EXPECT_EQ(BookFile(), book) << "the book is unchanged";
   }
 }
