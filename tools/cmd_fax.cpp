@@ -8,8 +8,12 @@
 // there, the command says so and ends without waiting for input.
 #include <fax/ids.h>
 #include <fax/telsend.h>
+#include <fcntl.h>
 #include <plat/win32.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +242,29 @@ std::string OpenHost(const char* printer, Host& host) {
   if (!host.setup || !host.document) return "the fax plug-in lacks FaxSetup or FaxDocument";
   return "";
 }
+
+// The dialogs read the address book when they open and write it back whole when they
+// are confirmed, so two programs working them at once would lose one's changes. Every
+// run of the dialogs here holds this lock (the scripted dialogs take moments); without
+// a lock file the run goes on alone.
+class DialogLock {
+ public:
+  DialogLock() {
+    std::string path = plat::RootFolder() + "/fax-dialogs.lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~DialogLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DialogLock(const DialogLock&) = delete;
+  DialogLock& operator=(const DialogLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // ---- working the dialogs ----
 
@@ -478,7 +505,11 @@ int Setup(int argc, char** argv) {
   if (std::string e = OpenHost(argv[1], host); !e.empty()) return Fail(e);
   Script script;
   QueueSetup(script, o, std::make_shared<LimitWatch>());
-  int rc = host.setup(0, host.key.c_str(), job);
+  int rc;
+  {
+    DialogLock lock;
+    rc = host.setup(0, host.key.c_str(), job);
+  }
   if (!script.Error().empty()) return Fail(script.Error());
   if (rc != IDOK) return Fail("the Fax Setup dialog ended without confirmation (" + std::to_string(rc) + ")");
   return 0;
@@ -645,7 +676,10 @@ int Book(int argc, char** argv) {
     else QueueRemove(script, groupName);
   }, action == "list" ? IDCANCEL : IDOK);
   // Job 0 is the recall key: the dialog is cancelled, so it is left as it is.
-  host.setup(0, host.key.c_str(), 0);
+  {
+    DialogLock lock;
+    host.setup(0, host.key.c_str(), 0);
+  }
   plat::ui::SetMessageBoxHook({});
   if (!script.Error().empty()) return Fail(script.Error());
   for (const Row& r : rows) {

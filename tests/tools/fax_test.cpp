@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +22,26 @@ constexpr char16_t kSettingsKey[] = u"Software\\Quadrell\\Printers\\Fax Printer\
 Result Fax(const std::string& args) { return testsupport::RunQuadrell("fax " + args); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// quadrell fax with each of the arguments, all started before any is waited for; the
+// exit code and what each wrote to either stream.
+std::vector<Result> FaxAtOnce(const std::vector<std::string>& args) {
+  const std::string quadrell = testsupport::BinDir() + "/quadrell";
+  std::vector<FILE*> runs;
+  for (const auto& a : args) runs.push_back(popen((Quote(quadrell) + " fax " + a + " 2>&1").c_str(), "r"));
+  std::vector<Result> results;
+  for (FILE* run : runs) {
+    Result r{-1, "", ""};
+    if (run) {
+      char buf[512];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, run)) > 0;) r.out.append(buf, n);
+      int status = pclose(run);
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    results.push_back(r);
+  }
+  return results;
+}
 
 class QuadrellFax : public testing::Test {
  protected:
@@ -221,30 +243,37 @@ TEST_F(QuadrellFax, LongestNamesChooseTheirPerson) {
 // no clean-up mark, yet only one may clean, and not after another has stored its job.
 TEST_F(QuadrellFax, SetupsAtOnceKeepEachOthersJobs) {
   constexpr int kAtOnce = 4, kRounds = 5;
-  const std::string quadrell = testsupport::BinDir() + "/quadrell";
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // A new session: the next set-up cleans up (the jobs of the round before go).
     if (ATOM mark = GlobalFindAtomW(u"OXNFAXATOM")) GlobalDeleteAtom(mark);
-    std::vector<FILE*> runs;
+    std::vector<std::string> args;
     for (int i = 0; i < kAtOnce; ++i) {
       int job = round * kAtOnce + i + 1;
-      std::string cmd = Quote(quadrell) + " fax setup 'Fax Printer' " + std::to_string(job) + " --number " +
-                        std::to_string(1000 + job) + " 2>&1";
-      runs.push_back(popen(cmd.c_str(), "r"));
-      ASSERT_NE(runs.back(), nullptr);
+      args.push_back("setup 'Fax Printer' " + std::to_string(job) + " --number " + std::to_string(1000 + job));
     }
-    for (FILE* run : runs) {
-      std::string out;
-      char buf[512];
-      for (size_t n; (n = fread(buf, 1, sizeof buf, run)) > 0;) out.append(buf, n);
-      EXPECT_EQ(pclose(run), 0) << out;
-    }
+    for (const Result& r : FaxAtOnce(args)) EXPECT_EQ(r.rc, 0) << r.out;
     for (int i = 0; i < kAtOnce; ++i) {
       int job = round * kAtOnce + i + 1;
       EXPECT_EQ(StoredRecipients(job), 1) << "job " << job;
     }
   }
+}
+
+// Each edit reads the book and writes it back whole: edits at once take turns, so that
+// none is lost, and neither is one made while a set-up writes back the book it read.
+TEST_F(QuadrellFax, BookEditsAtOnceKeepEveryPerson) {
+  constexpr int kAtOnce = 6;
+  std::vector<std::string> args;
+  std::string expected;
+  for (int i = 0; i < kAtOnce; ++i) {
+    std::string name = "P" + std::to_string(i);
+    args.push_back("book 'Fax Printer' add-person --first " + name + " --number " + std::to_string(100 + i));
+    args.push_back("setup 'Fax Printer' " + std::to_string(i + 1) + " --number 1");
+    expected += "person\t" + name + "\t\t" + std::to_string(100 + i) + "\n";
+  }
+  for (const Result& r : FaxAtOnce(args)) EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(Fax("book 'Fax Printer' list").out, expected);
 }
 
 TEST_F(QuadrellFax, RecipientLimitOfThePrinter) {
