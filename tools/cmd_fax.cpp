@@ -244,9 +244,10 @@ std::string OpenHost(const char* printer, Host& host) {
 }
 
 // The dialogs read the address book when they open and write it back whole when they
-// are confirmed, so two programs working them at once would lose one's changes. Every
-// run of the dialogs here holds this lock (the scripted dialogs take moments); without
-// a lock file the run goes on alone.
+// are confirmed, and a confirmed set-up rewrites the job's recipients one by one, so
+// two programs at work at once would lose one's changes or read half a job. Every call
+// of the plug-in here holds this lock (the scripted dialogs take moments); without a
+// lock file the call goes on alone.
 class DialogLock {
  public:
   DialogLock() {
@@ -725,8 +726,14 @@ int Document(int argc, char** argv) {
   });
   LPVOID data = nullptr;
   DWORD cb = 0;
-  int rc = host.document(0, host.key.c_str(), job, pjl ? TRUE : FALSE, &data, &cb, resolution.c_str());
-  DWORD error = GetLastError();
+  int rc;
+  DWORD error;
+  {
+    // A set-up rewrites the job's recipients one by one: read them whole.
+    DialogLock lock;
+    rc = host.document(0, host.key.c_str(), job, pjl ? TRUE : FALSE, &data, &cb, resolution.c_str());
+    error = GetLastError();
+  }
   std::string text = data ? std::string(static_cast<const char*>(data), cb) : std::string();
   if (data) {
     HGLOBAL h = GlobalHandle(data);

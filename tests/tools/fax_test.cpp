@@ -276,6 +276,29 @@ TEST_F(QuadrellFax, BookEditsAtOnceKeepEveryPerson) {
   EXPECT_EQ(Fax("book 'Fax Printer' list").out, expected);
 }
 
+// A set-up rewrites the job's recipients one by one; the job text made meanwhile holds
+// them all, never part of them.
+TEST_F(QuadrellFax, DocumentWhileASetupRewritesTheJob) {
+  constexpr int kRecipients = 20, kAtOnce = 6, kRounds = 3;
+  std::string numbers;
+  for (int i = 0; i < kRecipients; ++i) numbers += " --number " + std::to_string(500 + i);
+  ASSERT_EQ(Fax("setup 'Fax Printer' 7" + numbers).rc, 0);
+  std::vector<std::string> args;
+  for (int i = 0; i < kAtOnce; ++i) {
+    args.push_back("setup 'Fax Printer' 7");
+    args.push_back("document 'Fax Printer' 7");
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Result> results = FaxAtOnce(args);
+    for (size_t i = 1; i < results.size(); i += 2) {
+      ASSERT_EQ(results[i].rc, 0) << results[i].out;
+      int numbersSeen = 0;
+      for (size_t at = 0; (at = results[i].out.find("@@FXN=5", at)) != std::string::npos; ++at) ++numbersSeen;
+      EXPECT_EQ(numbersSeen, kRecipients) << "round " << round;
+    }
+  }
+}
+
 TEST_F(QuadrellFax, RecipientLimitOfThePrinter) {
   HKEY key = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Printers\\Settings\\Printers\\Quadrell PCL", 0, nullptr, 0,
