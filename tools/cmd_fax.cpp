@@ -8,8 +8,12 @@
 // there, the command says so and ends without waiting for input.
 #include <fax/ids.h>
 #include <fax/telsend.h>
+#include <fcntl.h>
 #include <plat/win32.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +97,8 @@ const char kDocumentUsage[] =
 constexpr int kUsageError = 2;
 constexpr int kFailed = 1;
 constexpr size_t kNameChars = 50, kNumberChars = 25, kCommentChars = 500, kPersonCommentChars = 200;
+// A person's name as the book shows it: first name, a blank, last name.
+constexpr size_t kShownNameChars = 2 * kNameChars + 1;
 constexpr size_t kMaxNumbers = 5;
 constexpr size_t kMaxKey = 1019;
 constexpr char kKeyRoot[] = "Software\\Quadrell\\Printers\\";
@@ -236,6 +242,30 @@ std::string OpenHost(const char* printer, Host& host) {
   if (!host.setup || !host.document) return "the fax plug-in lacks FaxSetup or FaxDocument";
   return "";
 }
+
+// The dialogs read the address book when they open and write it back whole when they
+// are confirmed, and a confirmed set-up rewrites the job's recipients one by one, so
+// two programs at work at once would lose one's changes or read half a job. Every call
+// of the plug-in here holds this lock (the scripted dialogs take moments); without a
+// lock file the call goes on alone.
+class DialogLock {
+ public:
+  DialogLock() {
+    std::string path = plat::RootFolder() + "/fax-dialogs.lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~DialogLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DialogLock(const DialogLock&) = delete;
+  DialogLock& operator=(const DialogLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // ---- working the dialogs ----
 
@@ -387,7 +417,13 @@ void QueueSetup(Script& s, const SetupOptions& o, std::shared_ptr<LimitWatch> wa
     });
   }
   int cover = o.cover;
-  s.Add(IDC_RECIPIENTS, [cover](HWND d) {
+  // Checked before the cover-sheet dialog, which stores what it is given at once.
+  s.Add(IDC_RECIPIENTS, [&s, cover](HWND d) {
+    if (RowCount(GetDlgItem(d, IDC_RECIPIENTS)) == 0) {
+      s.Fail("the job has no recipients: give --to NAME or --number FAX");
+      Script::Press(d, IDCANCEL);
+      return;
+    }
     bool checked = IsDlgButtonChecked(d, IDC_COVERSHEET) == BST_CHECKED;
     if (cover >= 0 && checked != (cover == 1)) Script::Press(d, IDC_COVERSHEET);
   });
@@ -417,14 +453,7 @@ void QueueSetup(Script& s, const SetupOptions& o, std::shared_ptr<LimitWatch> wa
       Script::Press(d, o.hasComment ? IDOK : IDCANCEL);
     });
   }
-  s.Add(IDC_RECIPIENTS, [&s](HWND d) {
-    if (RowCount(GetDlgItem(d, IDC_RECIPIENTS)) == 0) {
-      s.Fail("the job has no recipients: give --to NAME or --number FAX");
-      Script::Press(d, IDCANCEL);
-      return;
-    }
-    s.PressEnabled(d, IDOK, "the Fax Setup dialog could not be confirmed");
-  });
+  s.Add(IDC_RECIPIENTS, [&s](HWND d) { s.PressEnabled(d, IDOK, "the Fax Setup dialog could not be confirmed"); });
 }
 
 int Setup(int argc, char** argv) {
@@ -444,7 +473,7 @@ int Setup(int argc, char** argv) {
       std::string text = v;
       if (a == "--to") {
         if (Trim(text).empty()) return Usage(kSetupUsage, "--to needs a name");
-        if (std::string e = CheckText("the name", text, kNameChars); !e.empty()) return Usage(kSetupUsage, e);
+        if (std::string e = CheckText("the name", text, kShownNameChars); !e.empty()) return Usage(kSetupUsage, e);
         o.to.push_back(text);
       } else if (a == "--number") {
         size_t colon = text.rfind(':');
@@ -477,7 +506,11 @@ int Setup(int argc, char** argv) {
   if (std::string e = OpenHost(argv[1], host); !e.empty()) return Fail(e);
   Script script;
   QueueSetup(script, o, std::make_shared<LimitWatch>());
-  int rc = host.setup(0, host.key.c_str(), job);
+  int rc;
+  {
+    DialogLock lock;
+    rc = host.setup(0, host.key.c_str(), job);
+  }
   if (!script.Error().empty()) return Fail(script.Error());
   if (rc != IDOK) return Fail("the Fax Setup dialog ended without confirmation (" + std::to_string(rc) + ")");
   return 0;
@@ -616,11 +649,14 @@ int Book(int argc, char** argv) {
       if (strcmp(argv[i], "--member") != 0) return Usage(kBookUsage, std::string("unknown argument '") + argv[i] + "'");
       if (i + 1 >= argc) return Usage(kBookUsage, "--member needs a name");
       members.push_back(argv[++i]);
+      if (std::string e = CheckText("the member's name", members.back(), kShownNameChars); !e.empty())
+        return Usage(kBookUsage, e);
     }
     if (members.empty()) return Usage(kBookUsage, "add-group needs at least one --member NAME");
   } else if (action == "remove") {
     if (argc != 4 || Trim(argv[3]).empty()) return Usage(kBookUsage, "remove needs one name");
     groupName = argv[3];
+    if (std::string e = CheckText("the name", groupName, kShownNameChars); !e.empty()) return Usage(kBookUsage, e);
   } else {
     return Usage(kBookUsage, "unknown book action '" + action + "'");
   }
@@ -641,7 +677,10 @@ int Book(int argc, char** argv) {
     else QueueRemove(script, groupName);
   }, action == "list" ? IDCANCEL : IDOK);
   // Job 0 is the recall key: the dialog is cancelled, so it is left as it is.
-  host.setup(0, host.key.c_str(), 0);
+  {
+    DialogLock lock;
+    host.setup(0, host.key.c_str(), 0);
+  }
   plat::ui::SetMessageBoxHook({});
   if (!script.Error().empty()) return Fail(script.Error());
   for (const Row& r : rows) {
@@ -687,8 +726,14 @@ int Document(int argc, char** argv) {
   });
   LPVOID data = nullptr;
   DWORD cb = 0;
-  int rc = host.document(0, host.key.c_str(), job, pjl ? TRUE : FALSE, &data, &cb, resolution.c_str());
-  DWORD error = GetLastError();
+  int rc;
+  DWORD error;
+  {
+    // A set-up rewrites the job's recipients one by one: read them whole.
+    DialogLock lock;
+    rc = host.document(0, host.key.c_str(), job, pjl ? TRUE : FALSE, &data, &cb, resolution.c_str());
+    error = GetLastError();
+  }
   std::string text = data ? std::string(static_cast<const char*>(data), cb) : std::string();
   if (data) {
     HGLOBAL h = GlobalHandle(data);

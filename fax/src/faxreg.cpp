@@ -8,10 +8,12 @@
 #include <plat/system.h>
 
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fax {
@@ -65,6 +67,46 @@ void DeleteSubkeysWhere(HKEY key, Wanted wanted) {
     if (!wanted(name, cch) || RegDeleteKeyW(key, name) != ERROR_SUCCESS) ++index;
   }
 }
+
+// The clean-up's lock, one for the user: a key that only one program can create. Its
+// holder stamps it with the tick count; a lock older than kCleanupLockMs (a program
+// that ended while holding it, or one of an earlier boot) is taken over.
+constexpr char16_t kCleanupLockKey[] = u"Software\\OXNFAX\\Cleanup";
+constexpr DWORD kCleanupLockMs = 10000;
+constexpr auto kCleanupLockPoll = std::chrono::milliseconds(5);
+
+class CleanupLock {
+ public:
+  CleanupLock() {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      RegKey key;
+      DWORD disposition = 0;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, kCleanupLockKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key.Out(), &disposition) != ERROR_SUCCESS)
+        return;  // no registry to lock in: the clean-up goes on as it would alone
+      DWORD since = 0;
+      const DWORD now = GetTickCount();
+      const bool stamped = ReadRegDword(key.Get(), kStamp, since);
+      if (disposition == REG_CREATED_NEW_KEY || (stamped && now - since > kCleanupLockMs) ||
+          (!stamped && now - start > kCleanupLockMs)) {
+        WriteRegDword(key.Get(), kStamp, now);
+        held_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(kCleanupLockPoll);
+    }
+  }
+  ~CleanupLock() {
+    if (held_) RegDeleteKeyW(HKEY_CURRENT_USER, kCleanupLockKey);
+  }
+  CleanupLock(const CleanupLock&) = delete;
+  CleanupLock& operator=(const CleanupLock&) = delete;
+
+ private:
+  static constexpr char16_t kStamp[] = u"Since";
+  bool held_ = false;
+};
 
 void ReadFlag(HKEY key, const char16_t* name, DWORD& flag, DWORD def) {
   flag = def;
@@ -285,21 +327,27 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
 
 bool CleanupJobKeys(const char* printerKey, DWORD keepJobId) {
   if (GlobalFindAtomW(kFaxAtom) != 0) return false;
-  GlobalAddAtomW(kFaxAtom);  // kept for the atom table's lifetime
+  // Programs of one session can start at once, each finding no mark. The lock lets one
+  // of them clean; the mark goes on only after the clean-up, so that a program that
+  // finds it knows no clean-up can still delete the job it is about to store.
+  CleanupLock lock;
+  if (GlobalFindAtomW(kFaxAtom) != 0) return false;  // another program has cleaned meanwhile
 
   RegKey fax(CreateFaxKey(printerKey));
-  if (!fax.Get()) return true;
-  std::string keepName = std::to_string(keepJobId);
-  std::u16string keep(keepName.begin(), keepName.end());
-  DeleteSubkeysWhere(fax.Get(), [&fax, &keep](const WCHAR* name, DWORD cch) {
-    if (cch == 1 && name[0] == u'0') return false;  // the recall key stays
-    if (std::u16string_view(name, cch) == keep) return false;  // the current job stays
-    // A job key goes once its own subkeys (its recipients) are gone.
-    RegKey job;
-    if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS)
-      DeleteSubkeysWhere(job.Get(), [](const WCHAR*, DWORD) { return true; });
-    return true;
-  });
+  if (fax.Get()) {
+    std::string keepName = std::to_string(keepJobId);
+    std::u16string keep(keepName.begin(), keepName.end());
+    DeleteSubkeysWhere(fax.Get(), [&fax, &keep](const WCHAR* name, DWORD cch) {
+      if (cch == 1 && name[0] == u'0') return false;              // the recall key stays
+      if (std::u16string_view(name, cch) == keep) return false;  // the current job stays
+      // A job key goes once its own subkeys (its recipients) are gone.
+      RegKey job;
+      if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS)
+        DeleteSubkeysWhere(job.Get(), [](const WCHAR*, DWORD) { return true; });
+      return true;
+    });
+  }
+  GlobalAddAtomW(kFaxAtom);  // kept for the atom table's lifetime
   return true;
 }
 

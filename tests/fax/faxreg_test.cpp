@@ -6,7 +6,9 @@
 #include <plat/win32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/spawn.h"
@@ -334,6 +336,59 @@ TEST(FaxRegistry, CleanupRunsOncePerSessionAcrossPrograms) {
   EXPECT_EQ(Subkeys(job).size(), 2u) << "the pending job keeps its recipients";
   RegCloseKey(job);
   RegCloseKey(fax);
+}
+
+// Set-ups that start at once each find no mark; whichever cleans must do so before any
+// of them stores its job, and only once. (Threads here, programs in a session alike.)
+TEST(FaxRegistry, CleanupsAtOnceKeepTheJobsStoredMeanwhile) {
+  constexpr DWORD kAtOnce = 6;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (ATOM mark = GlobalFindAtomW(u"OXNFAXATOM")) GlobalDeleteAtom(mark);
+    std::vector<std::thread> setups;
+    std::atomic<int> cleaned{0};
+    for (DWORD i = 0; i < kAtOnce; ++i) {
+      DWORD job = round * kAtOnce + i + 1;
+      setups.emplace_back([job, &cleaned] {
+        if (CleanupJobKeys(kPrinter, job)) ++cleaned;
+        HKEY key = CreateJobKey(kPrinter, job);
+        OXObList list(10);
+        list.AppendItem(NewRecipient("R", std::to_string(job).c_str()));
+        WriteRecipientList(key, list);
+        list.DeleteItems();
+        RegCloseKey(key);
+      });
+    }
+    for (auto& t : setups) t.join();
+    EXPECT_EQ(cleaned, 1);
+    for (DWORD i = 0; i < kAtOnce; ++i) {
+      HKEY key = CreateJobKey(kPrinter, round * kAtOnce + i + 1);
+      EXPECT_EQ(Subkeys(key).size(), 1u) << "job " << round * kAtOnce + i + 1;
+      RegCloseKey(key);
+    }
+  }
+}
+
+// The clean-up's lock: a program that ended while holding it (or one of an earlier boot)
+// does not stop the clean-up of the next session, and the lock goes with the clean-up.
+TEST(FaxRegistry, CleanupTakesOverALockLeftBehind) {
+  const DWORD longAgo = GetTickCount() - 60000, ahead = GetTickCount() + 60000;
+  for (DWORD since : {longAgo, ahead}) {
+    SCOPED_TRACE(since == longAgo ? "stamped a minute ago" : "stamped by an earlier boot");
+    HKEY lock = Create(HKEY_CURRENT_USER, u"Software\\OXNFAX\\Cleanup");
+    SetRaw(lock, u"Since", REG_DWORD, &since, sizeof since);
+    RegCloseKey(lock);
+    HKEY job = CreateJobKey(kPrinter, 3);
+    EXPECT_TRUE(CleanupJobKeys(kPrinter));
+    HKEY fax = CreateFaxKey(kPrinter);
+    EXPECT_TRUE(Subkeys(fax).empty());
+    RegCloseKey(fax);
+    RegCloseKey(job);
+    HKEY left = 0;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\OXNFAX\\Cleanup", 0, KEY_READ, &left),
+              ERROR_FILE_NOT_FOUND);
+    GlobalDeleteAtom(GlobalFindAtomW(u"OXNFAXATOM"));
+  }
 }
 
 TEST(FaxRegistry, CleanupCreatesAMissingPrinterKey) {

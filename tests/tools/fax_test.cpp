@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/testroot.h"
 
@@ -18,6 +22,26 @@ constexpr char16_t kSettingsKey[] = u"Software\\Quadrell\\Printers\\Fax Printer\
 Result Fax(const std::string& args) { return testsupport::RunQuadrell("fax " + args); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// quadrell fax with each of the arguments, all started before any is waited for; the
+// exit code and what each wrote to either stream.
+std::vector<Result> FaxAtOnce(const std::vector<std::string>& args) {
+  const std::string quadrell = testsupport::BinDir() + "/quadrell";
+  std::vector<FILE*> runs;
+  for (const auto& a : args) runs.push_back(popen((Quote(quadrell) + " fax " + a + " 2>&1").c_str(), "r"));
+  std::vector<Result> results;
+  for (FILE* run : runs) {
+    Result r{-1, "", ""};
+    if (run) {
+      char buf[512];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, run)) > 0;) r.out.append(buf, n);
+      int status = pclose(run);
+      r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    results.push_back(r);
+  }
+  return results;
+}
 
 class QuadrellFax : public testing::Test {
  protected:
@@ -40,6 +64,35 @@ class QuadrellFax : public testing::Test {
     }
     RegCloseKey(key);
     return n;
+  }
+  // Every value stored below the printer's FAX key, with its key's path: what a failed
+  // command must leave as it found it (the keys a set-up opens may stay, empty).
+  static std::string FaxValues(HKEY key = 0, const std::string& path = "") {
+    HKEY own = 0;
+    if (!key) {
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &own) != ERROR_SUCCESS) return "";
+      key = own;
+    }
+    std::string out;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256];
+      BYTE data[2048];
+      DWORD cch = 256, cb = sizeof data, type = 0;
+      if (RegEnumValueW(key, i, name, &cch, nullptr, &type, data, &cb) != ERROR_SUCCESS) break;
+      out += path + "\\" + plat::WideToUtf8(std::u16string(name, cch)) + "=" +
+             std::string(reinterpret_cast<const char*>(data), cb) + "\n";
+    }
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256];
+      DWORD cch = 256;
+      if (RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY sub = 0;
+      if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+      out += FaxValues(sub, path + "\\" + plat::WideToUtf8(std::u16string(name, cch)));
+      RegCloseKey(sub);
+    }
+    if (own) RegCloseKey(own);
+    return out;
   }
   std::string BookFile() { return testsupport::ReadHostFile(plat::HostPath(u"C:\\WINDOWS\\tolvafax.fdb")); }
   void AddStandardBook() {
@@ -122,7 +175,7 @@ TEST_F(QuadrellFax, BookSetupAndDocumentOnAFreshRoot) {
 
 TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
   AddStandardBook();
-  std::string book = BookFile();
+  std::string book = BookFile(), settings = FaxValues();
   struct Case {
     std::string args;
     int rc;
@@ -136,6 +189,7 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
       {"setup 'Fax Printer' 7 --number 1 --cover off --comment hi", 2, "cannot go with --cover off"},
       {"setup 'Fax Printer' 7 --number 1 --comment hi", 1, "needs the cover sheet, which the job does not have"},
       {"setup 'Fax Printer' 7", 1, "the job has no recipients: give --to NAME or --number FAX"},
+      {"setup 'Fax Printer' 7 --cover on --comment hi", 1, "the job has no recipients"},
       {"setup 'Fax Printer' 7x --number 1", 2, "'7x' is not a job number"},
       {"setup 'Fax Printer' 4294967296 --number 1", 2, "is not a job number"},
       {"setup 'Fax Printer' 7 --number 1 --cover maybe", 2, "--cover takes on or off"},
@@ -150,6 +204,9 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
       {"book 'Fax Printer' add-group Team --member Nobody", 1, "no person or group named 'Nobody'"},
       {"book 'Fax Printer' add-group Team", 2, "needs at least one --member"},
       {"book 'Fax Printer' remove Nobody", 1, "no person or group named 'Nobody'"},
+      {"book 'Fax Printer' remove " + Quote("Ann\x1b[2J"), 2, "the name holds a control character"},
+      {"book 'Fax Printer' add-group Team --member " + Quote("Ann\x1b[2J"), 2,
+       "the member's name holds a control character"},
       {"book 'Fax Printer' rename Ann", 2, "unknown book action 'rename'"},
   };
   for (const auto& c : cases) {
@@ -159,7 +216,86 @@ TEST_F(QuadrellFax, BadInputIsRefusedAndNothingStored) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(StoredRecipients(7), 0) << "nothing stored";
+    EXPECT_EQ(FaxValues(), settings) << "no fax setting changed";
     EXPECT_EQ(BookFile(), book) << "the book is unchanged";
+  }
+}
+
+// The longest names a person can have: the book shows them as one name of 101
+// characters, and that is the name that chooses the person.
+TEST_F(QuadrellFax, LongestNamesChooseTheirPerson) {
+  const std::string first(50, 'F'), last(50, 'L');
+  Result add = Fax("book 'Fax Printer' add-person --first " + first + " --last " + last + " --number 5550303");
+  ASSERT_EQ(add.rc, 0) << add.err;
+  Result group = Fax("book 'Fax Printer' add-group Long --member '" + first + " " + last + "'");
+  ASSERT_EQ(group.rc, 0) << group.err;
+  Result setup = Fax("setup 'Fax Printer' 7 --to '" + first + " " + last + "'");
+  ASSERT_EQ(setup.rc, 0) << setup.err;
+  EXPECT_EQ(StoredRecipients(7), 1);
+  Result tooLong = Fax("setup 'Fax Printer' 7 --to '" + first + " " + last + "X'");
+  EXPECT_EQ(tooLong.rc, 2);
+  EXPECT_NE(tooLong.err.find("the name is 102 characters long; at most 101"), std::string::npos) << tooLong.err;
+  ASSERT_EQ(Fax("book 'Fax Printer' remove '" + first + " " + last + "'").rc, 0);
+  EXPECT_EQ(Fax("book 'Fax Printer' list").out, "group\tLong\t\t\nmember\t" + first + " " + last + "\t\t5550303\n");
+}
+
+// Programs of one session that set up jobs of one printer at the same moment: each finds
+// no clean-up mark, yet only one may clean, and not after another has stored its job.
+TEST_F(QuadrellFax, SetupsAtOnceKeepEachOthersJobs) {
+  constexpr int kAtOnce = 4, kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A new session: the next set-up cleans up (the jobs of the round before go).
+    if (ATOM mark = GlobalFindAtomW(u"OXNFAXATOM")) GlobalDeleteAtom(mark);
+    std::vector<std::string> args;
+    for (int i = 0; i < kAtOnce; ++i) {
+      int job = round * kAtOnce + i + 1;
+      args.push_back("setup 'Fax Printer' " + std::to_string(job) + " --number " + std::to_string(1000 + job));
+    }
+    for (const Result& r : FaxAtOnce(args)) EXPECT_EQ(r.rc, 0) << r.out;
+    for (int i = 0; i < kAtOnce; ++i) {
+      int job = round * kAtOnce + i + 1;
+      EXPECT_EQ(StoredRecipients(job), 1) << "job " << job;
+    }
+  }
+}
+
+// Each edit reads the book and writes it back whole: edits at once take turns, so that
+// none is lost, and neither is one made while a set-up writes back the book it read.
+TEST_F(QuadrellFax, BookEditsAtOnceKeepEveryPerson) {
+  constexpr int kAtOnce = 6;
+  std::vector<std::string> args;
+  std::string expected;
+  for (int i = 0; i < kAtOnce; ++i) {
+    std::string name = "P" + std::to_string(i);
+    args.push_back("book 'Fax Printer' add-person --first " + name + " --number " + std::to_string(100 + i));
+    args.push_back("setup 'Fax Printer' " + std::to_string(i + 1) + " --number 1");
+    expected += "person\t" + name + "\t\t" + std::to_string(100 + i) + "\n";
+  }
+  for (const Result& r : FaxAtOnce(args)) EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(Fax("book 'Fax Printer' list").out, expected);
+}
+
+// A set-up rewrites the job's recipients one by one; the job text made meanwhile holds
+// them all, never part of them.
+TEST_F(QuadrellFax, DocumentWhileASetupRewritesTheJob) {
+  constexpr int kRecipients = 20, kAtOnce = 6, kRounds = 3;
+  std::string numbers;
+  for (int i = 0; i < kRecipients; ++i) numbers += " --number " + std::to_string(500 + i);
+  ASSERT_EQ(Fax("setup 'Fax Printer' 7" + numbers).rc, 0);
+  std::vector<std::string> args;
+  for (int i = 0; i < kAtOnce; ++i) {
+    args.push_back("setup 'Fax Printer' 7");
+    args.push_back("document 'Fax Printer' 7");
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Result> results = FaxAtOnce(args);
+    for (size_t i = 1; i < results.size(); i += 2) {
+      ASSERT_EQ(results[i].rc, 0) << results[i].out;
+      int numbersSeen = 0;
+      for (size_t at = 0; (at = results[i].out.find("@@FXN=5", at)) != std::string::npos; ++at) ++numbersSeen;
+      EXPECT_EQ(numbersSeen, kRecipients) << "round " << round;
+    }
   }
 }
 

@@ -130,7 +130,9 @@ LONG ParseDecimal(const char* text);
 
 // Deletes the job keys below the printer's FAX key, keeping "0" and the key of the job
 // being set up (keepJobId: a caller may hold it open, and its choices are still to be
-// read), once while the global atom "OXNFAXATOM" lasts. True when it did the clean-up.
+// read), once while the global atom "OXNFAXATOM" lasts. Programs that start at once
+// take turns through a lock key (HKEY_CURRENT_USER\Software\OXNFAX\Cleanup), and the
+// atom is added only once the clean-up is done. True when it did the clean-up.
 bool CleanupJobKeys(const char* printerKey, DWORD keepJobId = 0);
 
 }  // namespace fax
