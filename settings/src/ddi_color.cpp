@@ -5,8 +5,6 @@ using namespace ddi;
 
 namespace {
 
-// What byte 1 of a colour-correction record holds (low four bits of its flag word).
-
 constexpr LONG kMaxColourAlgorithm = 4;
 constexpr LONG kMaxCCType = 7;
 constexpr LONG kNeutral = 100;  // lightness and saturation are stored plus 100
@@ -16,14 +14,9 @@ constexpr LONG kFontMappingIds = 6;
 
 // OutputFlags.
 constexpr BYTE kOutputCapsMask = 0x03;
-constexpr BYTE kTextClipping = 0x04;
 
-// DMFlags.
-constexpr DWORD kApplyInApps = 0x1;
-constexpr DWORD kApplyInPrinters = 0x2;
-constexpr DWORD kPrinterDithering = 0x200;
-constexpr DWORD kLoadBalance = 0x400000;
-constexpr DWORD kLoadBalanceParts = 0x80000 | 0x100000 | 0x200000;
+// What load balancing turns on with it.
+constexpr DWORD kLoadBalanceParts = DMF_FILL_TRAPS | DMF_RASTER_ROTATION | DMF_STROKE_TRAPS;
 
 bool HasColorMaps(const DriverDevmode* dm) { return Count(dm, SECT_COLORMAP_NAME) > 0; }
 
@@ -111,11 +104,11 @@ LONG DDISetHideROMFontsFlag(DriverDevmode* dm, LONG on) {
   return 1;
 }
 
-LONG DDIGetTextClipping(DriverDevmode* dm) { return dm && (dm->outputFlags & kTextClipping) ? 1 : 0; }
+LONG DDIGetTextClipping(DriverDevmode* dm) { return dm && (dm->outputFlags & OUTF_TEXT_CLIPPING) ? 1 : 0; }
 
 LONG DDISetTextClipping(DriverDevmode* dm, LONG on) {
   if (!dm) return 0;
-  SetBits(dm->outputFlags, kTextClipping, on != 0);
+  SetBits(dm->outputFlags, BYTE(OUTF_TEXT_CLIPPING), on != 0);
   return 1;
 }
 
@@ -138,19 +131,19 @@ LONG DDISetOutputCaps(DriverDevmode* dm, LONG code) {
 
 LONG DDIGetApplyVisibility(DriverDevmode* dm, LONG which) {
   if (!dm) return -1;
-  return (dm->dmFlags & (which == 0 ? kApplyInApps : kApplyInPrinters)) ? 1 : 0;
+  return (dm->dmFlags & (which == 0 ? DMF_APPLY_IN_APPS : DMF_APPLY_IN_PRINTERS)) ? 1 : 0;
 }
 
 LONG DDIGetLoadBalanceFlag(DriverDevmode* dm, DWORD bit) {
   if (!dm) return -1;
-  bool balanced = (dm->dmFlags & kLoadBalance) != 0;
-  if (bit & kLoadBalance) return balanced ? 1 : 0;
+  bool balanced = (dm->dmFlags & DMF_LOAD_BALANCE) != 0;
+  if (bit & DMF_LOAD_BALANCE) return balanced ? 1 : 0;
   if (bit & kLoadBalanceParts) return balanced && (dm->dmFlags & bit & kLoadBalanceParts) ? 1 : 0;
   return -1;
 }
 
 LONG DDISetLoadBalanceFlag(DriverDevmode* dm, DWORD bit, LONG value) {
-  if (!dm || !(dm->dmFlags & kLoadBalance) || (value != 0 && value != 1)) return 0;
+  if (!dm || !(dm->dmFlags & DMF_LOAD_BALANCE) || (value != 0 && value != 1)) return 0;
   if (bit != 0x80000 && bit != 0x100000 && bit != 0x200000) return 0;
   SetBits(dm->dmFlags, bit, value == 1);
   return 1;
@@ -290,13 +283,13 @@ LONG DDIGetMonoDitherOptions(DriverDevmode* dm) {
 
 LONG DDIGetMonoDitherDefault(DriverDevmode* dm) { return (CfgFlagWord(dm) & CFG_PRINTER_DITHER_DEFAULT) ? 1 : 0; }
 
-LONG DDIGetMonoDitherCurrent(DriverDevmode* dm) { return dm && (dm->dmFlags & kPrinterDithering) ? 1 : 0; }
+LONG DDIGetMonoDitherCurrent(DriverDevmode* dm) { return dm && (dm->dmFlags & DMF_PRINTER_DITHER) ? 1 : 0; }
 
 LONG DDISetMonoDitherCurrent(DriverDevmode* dm, LONG value) {
   DevCfg c(dm);
   if (!c || (value != 0 && value != 1)) return 0;
   DWORD f = c.hdr().flags;
-  if (value == 1 && (f & CFG_PRINTER_DITHERS)) dm->dmFlags |= kPrinterDithering;
-  if (value == 0 && (f & CFG_DRIVER_DITHERS)) dm->dmFlags &= ~kPrinterDithering;
+  if (value == 1 && (f & CFG_PRINTER_DITHERS)) dm->dmFlags |= DMF_PRINTER_DITHER;
+  if (value == 0 && (f & CFG_DRIVER_DITHERS)) dm->dmFlags &= ~DMF_PRINTER_DITHER;
   return 1;
 }
