@@ -6,6 +6,7 @@
 #include <plat/strings.h>
 #include <plat/system.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,6 +66,13 @@ struct Labels {
         home(FaxString(IDS_HOMEPHONE, "Home Phone:")),
         date(FaxString(IDS_DATETIME, "Date & Time:")) {}
 };
+
+// The text of a fixed field: up to its terminator, and never more than the field can
+// hold, so that a field that lost its terminator is not read past its end.
+template <size_t N>
+std::string Field(const char (&field)[N]) {
+  return LineSafe(field, N - 1);
+}
 
 void ConvertAllNumbers(OXObList& recipients) {
   for (POSITION pos = recipients.FirstPosition(); pos;) {
@@ -153,9 +161,9 @@ class PsWriter {
 
 std::string PjlRecipientValue(const Recipient& r, const CoverSheetInfo& cover) {
   std::string v;
-  if (cover.CheckRecipName) v += LineSafe(r.FirstName) + " " + LineSafe(r.LastName) + " ";
-  if (cover.CheckRecipFaxNumber) v += LineSafe(r.FaxNumber) + " ";
-  if (cover.CheckRecipCompany) v += LineSafe(r.CompanyName);
+  if (cover.CheckRecipName) v += Field(r.FirstName) + " " + Field(r.LastName) + " ";
+  if (cover.CheckRecipFaxNumber) v += Field(r.FaxNumber) + " ";
+  if (cover.CheckRecipCompany) v += Field(r.CompanyName);
   return v;
 }
 
@@ -163,15 +171,15 @@ std::string PsRecipientEntry(const Recipient& r, const CoverSheetInfo& cover, bo
   std::string v;
   if (cover.CheckRecipName) {
     if (kanji)
-      v += LineSafe(r.LastName) + " " + LineSafe(r.FirstName) + " ";
+      v += Field(r.LastName) + " " + Field(r.FirstName) + " ";
     else
-      v += LineSafe(r.FirstName) + " " + LineSafe(r.LastName) + " ";
+      v += Field(r.FirstName) + " " + Field(r.LastName) + " ";
   }
-  if (cover.CheckRecipFaxNumber) v += LineSafe(r.FaxNumber) + " ";
-  if (cover.CheckRecipCompany) v += LineSafe(r.CompanyName);
+  if (cover.CheckRecipFaxNumber) v += Field(r.FaxNumber) + " ";
+  if (cover.CheckRecipCompany) v += Field(r.CompanyName);
   if (cover.CheckRecipDept) {
     if (cover.CheckRecipCompany) v += ' ';
-    v += LineSafe(r.Department);
+    v += Field(r.Department);
   }
   return v;
 }
@@ -239,15 +247,17 @@ std::string EscapePsString(const char* text, size_t length, bool kanji) {
 
 std::string EscapePsString(const char* text, size_t length) { return EscapePsString(text, length, IsKanjiMode()); }
 
-std::string LineSafe(const char* text) {
+std::string LineSafe(const char* text, size_t size) {
   std::string out;
   if (!text) return out;
-  for (const char* p = text; *p; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
+  for (size_t i = 0; i < size && text[i]; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
   }
   return out;
 }
+
+std::string LineSafe(const char* text) { return LineSafe(text, SIZE_MAX); }
 
 std::string FormatDateText(const SYSTEMTIME& t, bool kanji) {
   char buf[160];
@@ -348,10 +358,10 @@ BOOL WritePjlFaxJob(OXObList& recipients, const CoverSheetInfo* cover, const Fax
       w.Line("LFB", LineSafe(l.business.c_str()));
       w.Line("LHP", LineSafe(l.home.c_str()));
       w.Line("LDT", LineSafe(l.date.c_str()));
-      w.Line("EFR", LineSafe(cover->SenderName));
-      w.Line("EFF", LineSafe(cover->SenderFaxNumber));
-      w.Line("EBP", LineSafe(cover->SenderBusNumber));
-      w.Line("EHP", LineSafe(cover->SenderHomeNumber));
+      w.Line("EFR", Field(cover->SenderName));
+      w.Line("EFF", Field(cover->SenderFaxNumber));
+      w.Line("EBP", Field(cover->SenderBusNumber));
+      w.Line("EHP", Field(cover->SenderHomeNumber));
       w.Line("EDT", LineSafe(FormatDateText(env.now, false).c_str()));
       std::string lines[9];
       CommentLines(*cover, lines);
@@ -368,7 +378,7 @@ BOOL WritePjlFaxJob(OXObList& recipients, const CoverSheetInfo* cover, const Fax
     w.Line("FXM", "FIN");
     for (POSITION pos = recipients.FirstPosition(); pos;) {
       const Recipient* r = recipients.Next<Recipient>(pos);
-      if (r && r->FaxNumber[0]) w.Line("FXN", LineSafe(r->FaxNumber));
+      if (r && r->FaxNumber[0]) w.Line("FXN", Field(r->FaxNumber));
     }
     w.Line("FXN", "END");
     w.Line("MJB", "END");
@@ -413,7 +423,7 @@ LONG WritePsFaxJob(OXObList& recipients, const CoverSheetInfo* cover, const FaxO
     w.Header("FXM=FIN");
     for (POSITION pos = recipients.FirstPosition(); pos;) {
       const Recipient* r = recipients.Next<Recipient>(pos);
-      if (r) w.Header("FXN=" + LineSafe(r->FaxNumber));
+      if (r) w.Header("FXN=" + Field(r->FaxNumber));
     }
     w.Header("FXN=END");
     w.Header("MJB=END");
@@ -433,13 +443,13 @@ LONG WritePsFaxJob(OXObList& recipients, const CoverSheetInfo* cover, const FaxO
       w.Raw("] def\r\n");
       w.Raw("% from section\r\n");
       w.Def("/LocalizedFrom ", LineSafe(l.from.c_str()));
-      w.Def("/FromStr ", c.CheckSenderName ? LineSafe(c.SenderName) : std::string());
+      w.Def("/FromStr ", c.CheckSenderName ? Field(c.SenderName) : std::string());
       w.Def("/LocalizedFromFaxNumber ", LineSafe(l.faxNumber.c_str()));
-      w.Def("/FromFaxNumberStr ", c.CheckSenderFaxNumber ? LineSafe(c.SenderFaxNumber) : std::string());
+      w.Def("/FromFaxNumberStr ", c.CheckSenderFaxNumber ? Field(c.SenderFaxNumber) : std::string());
       w.Def("/LocalizedFromBusPhone ", LineSafe(l.business.c_str()));
-      w.Def("/FromBusPhoneStr ", c.CheckSenderBusNumber ? LineSafe(c.SenderBusNumber) : std::string());
+      w.Def("/FromBusPhoneStr ", c.CheckSenderBusNumber ? Field(c.SenderBusNumber) : std::string());
       w.Def("/LocalizedFromHomePhone ", LineSafe(l.home.c_str()));
-      w.Def("/FromHomePhoneStr ", c.CheckSenderHomeNumber ? LineSafe(c.SenderHomeNumber) : std::string());
+      w.Def("/FromHomePhoneStr ", c.CheckSenderHomeNumber ? Field(c.SenderHomeNumber) : std::string());
       w.Raw("% Content Section\r\n");
       w.Raw("/ContentStringArray[\r\n");
       std::string lines[9];

@@ -117,21 +117,54 @@ BOOL FileRead(void* ctx, void* dst, DWORD n) {
   return ReadFile(f, dst, n, &done, nullptr) && done == n;
 }
 
-// ANSI form of a path; false when it does not fit or does not convert back unchanged
-// (a path the ANSI code page cannot spell would name another file).
-bool ToAnsiExact(LPCWSTR wide, char* out, int cap) {
-  int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, out, cap, nullptr, nullptr);
-  if (n <= 0) return false;
-  WCHAR back[kPathCch];
-  int m = MultiByteToWideChar(CP_ACP, 0, out, -1, back, kPathCch);
-  return m > 0 && wcscmp16(back, wide) == 0;
-}
-
 // Process-wide path buffers of the load flow (loads are one at a time per process).
 WCHAR g_pddPath[kPathCch];
 WCHAR g_bddPath[kPathCch];
-char g_pddPathA[kPathCch];
-char g_bddPathA[kPathCch];
+
+// The file store works on wide paths, so that a description whose path the ANSI code
+// page cannot spell still gets a store; the ANSI entry points convert and come here.
+bool WidePath(LPCSTR ansi, WCHAR (&out)[kPathCch]) {
+  return ansi && *ansi && MultiByteToWideChar(CP_ACP, 0, ansi, -1, out, kPathCch) > 0;
+}
+
+// "BDD_Time" later than the description's modification time.
+BOOL RegistryCurrentW(HANDLE printer, LPCWSTR pddPath) {
+  if (!printer || !pddPath) return FALSE;
+  DWORD size = 0;
+  LPBYTE value = DRVLIB_GetPrinterData(printer, CFG_REG_TIME, nullptr, &size);
+  if (!value) return FALSE;
+  DWORD stored = 0;
+  if (size >= sizeof stored) memcpy(&stored, value, sizeof stored);
+  FreeLockedBlock(value);
+  if (size < sizeof stored) return FALSE;
+  PlatFileStat st{};
+  if (!PlatStatW(pddPath, &st)) return FALSE;
+  // The stored time is an unsigned 32-bit count of seconds.
+  return st.mtime < 0 || static_cast<ULONGLONG>(st.mtime) < stored;
+}
+
+BOOL BinaryCurrentW(LPCWSTR pddPath, LPCWSTR bddPath) {
+  PlatFileStat pdd{}, bdd{};
+  if (!PlatStatW(pddPath, &pdd) || !PlatStatW(bddPath, &bdd)) return FALSE;
+  return bdd.size > 0 && pdd.mtime < bdd.mtime;
+}
+
+// Writes a temporary file beside the store and renames it into place, durably: a failed
+// write or a crash leaves the previous store, never a partial one.
+BOOL WriteBinaryW(const DeviceConfig* cfg, LPCWSTR path) {
+  WCHAR temp[kPathCch];
+  if (!PlatCreateReplacementW(path, temp, kPathCch)) return FALSE;
+  HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (f == INVALID_HANDLE_VALUE) {
+    DeleteFileW(temp);
+    return FALSE;
+  }
+  BOOL ok = CfgWriteImage(cfg, FileWrite, &f);
+  if (!CloseHandle(f)) ok = FALSE;
+  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(temp);
+  return ok;
+}
 
 }  // namespace
 
@@ -245,25 +278,13 @@ BOOL MakeCfgBinaryName(LPCWSTR path, LPWSTR dst, DWORD cch, DWORD type) {
 }
 
 BOOL CfgRegistryCurrent(HANDLE printer, LPCSTR pddPath) {
-  if (!printer || !pddPath) return FALSE;
-  DWORD size = 0;
-  LPBYTE value = DRVLIB_GetPrinterData(printer, CFG_REG_TIME, nullptr, &size);
-  if (!value) return FALSE;
-  DWORD stored = 0;
-  if (size >= sizeof stored) memcpy(&stored, value, sizeof stored);
-  FreeLockedBlock(value);
-  if (size < sizeof stored) return FALSE;
-  PlatFileStat st{};
-  if (!PlatStatA(pddPath, &st)) return FALSE;
-  // The stored time is an unsigned 32-bit count of seconds.
-  return st.mtime < 0 || static_cast<ULONGLONG>(st.mtime) < stored;
+  WCHAR pdd[kPathCch];
+  return WidePath(pddPath, pdd) && RegistryCurrentW(printer, pdd);
 }
 
 BOOL CfgBinaryCurrent(LPCSTR pddPath, LPCSTR bddPath) {
-  if (!pddPath || !bddPath) return FALSE;
-  PlatFileStat pdd{}, bdd{};
-  if (!PlatStatA(pddPath, &pdd) || !PlatStatA(bddPath, &bdd)) return FALSE;
-  return bdd.size > 0 && pdd.mtime < bdd.mtime;
+  WCHAR pdd[kPathCch], bdd[kPathCch];
+  return WidePath(pddPath, pdd) && WidePath(bddPath, bdd) && BinaryCurrentW(pdd, bdd);
 }
 
 // ---- the printer data store ----
@@ -335,25 +356,8 @@ BOOL ReadCfgBinary(DeviceConfig* cfg, LPCWSTR bddPath) {
 }
 
 BOOL WriteCfgBinary(const DeviceConfig* cfg, LPCSTR bddPath) {
-  if (!cfg || !bddPath || !*bddPath) return FALSE;
   WCHAR path[kPathCch];
-  if (MultiByteToWideChar(CP_ACP, 0, bddPath, -1, path, kPathCch) <= 0) return FALSE;
-  // The temporary file lives in the store's folder so that the rename stays on one drive.
-  WCHAR folder[kPathCch];
-  wcscpy_cap(folder, kPathCch, path);
-  folder[PathFolderLength(folder)] = 0;
-  WCHAR temp[kPathCch];
-  if (!GetTempFileNameW(folder, u"bdd", 0, temp)) return FALSE;
-  HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (f == INVALID_HANDLE_VALUE) {
-    DeleteFileW(temp);
-    return FALSE;
-  }
-  BOOL ok = CfgWriteImage(cfg, FileWrite, &f) && FlushFileBuffers(f);
-  if (!CloseHandle(f)) ok = FALSE;
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
-  if (!ok) DeleteFileW(temp);
-  return ok;
+  return cfg && WidePath(bddPath, path) && WriteBinaryW(cfg, path);
 }
 
 // ---- the load flow ----
@@ -401,21 +405,19 @@ void CfgSetCompileHook(void (*hook)(void* ctx), void* ctx) {
 
 BOOL BDD_ReadRegistry(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
   if (!hCfg || !GetCfgFileName(printer, devmode, g_pddPath, kPathCch)) return FALSE;
-  const bool havePaths = ToAnsiExact(g_pddPath, g_pddPathA, kPathCch);
   return LoadConfig(
-      hCfg, printer, mark, havePaths, [&] { return CfgRegistryCurrent(printer, g_pddPathA); },
+      hCfg, printer, mark, true, [&] { return RegistryCurrentW(printer, g_pddPath); },
       [&](DeviceConfig* cfg) { return ReadCfgRegistry(printer, cfg); },
       [&](DeviceConfig* cfg, DWORD began) { return WriteRegImage(printer, cfg, began); });
 }
 
 BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {
   if (!hCfg || !GetCfgFileName(printer, devmode, g_pddPath, kPathCch)) return FALSE;
-  const bool havePaths = MakeCfgBinaryName(g_pddPath, g_bddPath, kPathCch, 1) &&
-                         ToAnsiExact(g_pddPath, g_pddPathA, kPathCch) && ToAnsiExact(g_bddPath, g_bddPathA, kPathCch);
+  const bool havePaths = MakeCfgBinaryName(g_pddPath, g_bddPath, kPathCch, 1);
   return LoadConfig(
-      hCfg, printer, mark, havePaths, [&] { return CfgBinaryCurrent(g_pddPathA, g_bddPathA); },
+      hCfg, printer, mark, havePaths, [&] { return BinaryCurrentW(g_pddPath, g_bddPath); },
       [&](DeviceConfig* cfg) { return ReadCfgBinary(cfg, g_bddPath); },
-      [&](DeviceConfig* cfg, DWORD) { return WriteCfgBinary(cfg, g_bddPathA); });
+      [&](DeviceConfig* cfg, DWORD) { return WriteBinaryW(cfg, g_bddPath); });
 }
 
 void DDIReadCfgFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {

@@ -89,23 +89,66 @@ void DeleteTable(FTAB* t) {
   GlobalFree(h);
 }
 
-// Sessions. save: the current session is saved before and restored after.
-bool BeginSession(const FTAB* t, DriverDevmode* dm, HMODULE module, LPCWSTR name, DWORD reason, bool save) {
-  if (save && dm->oemSession) PushSession(dm, dm->oemSession);
+// Sessions. saved: where the session that the new one replaces is kept until the
+// operation ends (null: it is overwritten). Each operation keeps its own, so that one
+// saving inside another (custom data read during a document) cannot lose it.
+bool BeginSession(const FTAB* t, DriverDevmode* dm, HMODULE module, LPCWSTR name, DWORD reason, DWORD* saved) {
+  if (saved) *saved = dm->oemSession;
   if (!t->BeginSession) return true;
   DWORD s = As<PFN_OEM_BeginSession>(t->BeginSession)(dm, module, name, 0, reason);
   if (!s) {
-    if (save) dm->oemSession = PopSession(dm);
+    if (saved) dm->oemSession = *saved;
     return false;
   }
   dm->oemSession = s;
   return true;
 }
 
-void EndSession(const FTAB* t, DriverDevmode* dm, bool restore) {
+// Ends the session when the plug-in can; the saved one comes back only then.
+void EndSession(const FTAB* t, DriverDevmode* dm, const DWORD* saved) {
   if (!t->EndSession) return;
   As<PFN_OEM_Devmode>(t->EndSession)(dm);
-  if (restore) dm->oemSession = PopSession(dm);
+  if (saved) dm->oemSession = *saved;
+}
+
+// The table kept in the devmode serves its property pages and its current document:
+// each use holds one reference of its own, so that neither ends the other's.
+FTAB* KeptTable(DriverDevmode* dm) {
+  FTAB* t = FTAB_FromHandle(dm->hKeptTable);
+  if (FTAB_Valid(t)) return t;
+  dm->hKeptTable = 0;
+  return nullptr;
+}
+
+// One reference for a use of the devmode's table: the kept one when it is this
+// printer's, else a new binding.
+FTAB* BindForUse(DriverDevmode* dm) {
+  WCHAR name[MAX_PATH] = {};
+  DM_PrinterName(dm, name, MAX_PATH);
+  FTAB* kept = KeptTable(dm);
+  return FillFunctionTableEx(dm, nullptr, kept && FTAB_ThisDevice(kept, name) ? kept : nullptr);
+}
+
+// Ends one use of the devmode's kept table; the devmode lets go of it with its last use.
+void EndUse(DriverDevmode* dm, FTAB* t, DWORD use) {
+  if (!(t->keptFor & use)) return;
+  t->keptFor &= ~use;
+  const bool last = t->keptFor == 0;
+  const HGLOBAL h = FTAB_Handle(t);
+  FreeFunctionTable(t, FALSE);
+  if (last && dm->hKeptTable == h) dm->hKeptTable = 0;
+}
+
+// Keeps t, with the reference this call took, in the devmode for the use. A use that
+// has its reference already keeps that one.
+void KeepForUse(DriverDevmode* dm, FTAB* t, DWORD use) {
+  FTAB* kept = KeptTable(dm);
+  if (kept && kept != t) EndUse(dm, kept, use);  // the use moves from another printer's table
+  if (t->keptFor & use)
+    FreeFunctionTable(t, FALSE);
+  else
+    t->keptFor |= use;
+  dm->hKeptTable = FTAB_Handle(t);
 }
 
 // Custom data read or written in a session of its own.
@@ -118,12 +161,13 @@ DWORD CustDataCall(DriverDevmode* dm, DWORD reason, bool write) {
   if (entry) {
     WCHAR name[MAX_PATH] = {};
     DM_PrinterName(dm, name, MAX_PATH);
-    if (!BeginSession(t, dm, g_uiapi, name, reason, true)) {
+    DWORD saved = 0;
+    if (!BeginSession(t, dm, g_uiapi, name, reason, &saved)) {
       FreeFunctionTable(t, FALSE);
       return 0;
     }
     r = As<PFN_OEM_Devmode>(entry)(dm);
-    EndSession(t, dm, true);
+    EndSession(t, dm, &saved);
   }
   FreeFunctionTable(t, FALSE);
   return r;
@@ -183,20 +227,20 @@ LONG ForwardSheets(PROPSHEETUI_INFO* info, LPARAM param, HGLOBAL* kept, FARPROC 
   return r;
 }
 
-// End of a document: the kept table's last word, session end and release.
+// End of a document: the kept table's last word, session end and the document's
+// reference released (the property pages may still hold the table).
 WORD FinishDoc(DriverDevmode* dm, bool abort) {
   if (!dm) return 0;
-  FTAB* t = FTAB_FromHandle(dm->hKeptTable);
-  if (!FTAB_Valid(t)) {
-    dm->hKeptTable = 0;
-    return 0;
-  }
+  FTAB* t = KeptTable(dm);
+  if (!t || !(t->keptFor & FTAB_KEPT_FOR_DOC)) return 0;
   WORD r = 1;
   FARPROC entry = abort ? t->AbortDoc : t->EndDoc;
   if (entry) r = static_cast<WORD>(As<PFN_OEM_Devmode>(entry)(dm));
-  EndSession(t, dm, true);
-  FreeFunctionTable(t, FALSE);
-  dm->hKeptTable = 0;
+  if (t->EndSession) {
+    As<PFN_OEM_Devmode>(t->EndSession)(dm);
+    dm->oemSession = PopSession(dm);
+  }
+  EndUse(dm, t, FTAB_KEPT_FOR_DOC);
   return r;
 }
 
@@ -467,9 +511,9 @@ DWORD OEMUpdateCustData(DriverDevmode* dm, DriverDevmode* other) {
   if (t->UpdateCustData) {
     WCHAR name[MAX_PATH] = {};
     DM_PrinterName(dm, name, MAX_PATH);
-    if (BeginSession(t, dm, g_uiapi, name, OEM_SESSION_READ_CUSTDATA, false)) {
+    if (BeginSession(t, dm, g_uiapi, name, OEM_SESSION_READ_CUSTDATA, nullptr)) {
       r = As<PFN_OEM_UpdateCustData>(t->UpdateCustData)(dm, other);
-      EndSession(t, dm, false);
+      EndSession(t, dm, nullptr);
     }
   }
   FreeFunctionTable(t, FALSE);
@@ -497,9 +541,9 @@ DWORD OEMDevInstall(DriverDevmode* dm, LPCWSTR printerName, DWORD, HMODULE modul
   if (!t) return 0;
   DWORD r = 1;
   if (t->DevInstall) {
-    if (BeginSession(t, dm, module, printerName, OEM_SESSION_DEV_INSTALL, false)) {
+    if (BeginSession(t, dm, module, printerName, OEM_SESSION_DEV_INSTALL, nullptr)) {
       As<PFN_OEM_DevInstall>(t->DevInstall)(dm, 0, printerName, 0, 0, 0);
-      EndSession(t, dm, false);
+      EndSession(t, dm, nullptr);
     } else {
       r = 0;
     }
@@ -513,9 +557,9 @@ DWORD OEMDevInstall(DriverDevmode* dm, LPCWSTR printerName, DWORD, HMODULE modul
 LONG OEMGetPropertyPages(DriverDevmode* dm, LPCWSTR printerName, HMODULE module, DWORD reason, void* pageArray,
                          DWORD* pageCount) {
   if (!dm) return 0;
-  FTAB* t = FillFunctionTable(dm, nullptr);
+  FTAB* t = BindForUse(dm);
   if (!t) return 0;
-  if (!BeginSession(t, dm, module, printerName, reason, false)) {
+  if (!BeginSession(t, dm, module, printerName, reason, nullptr)) {
     FreeFunctionTable(t, FALSE);
     return 0;
   }
@@ -524,12 +568,11 @@ LONG OEMGetPropertyPages(DriverDevmode* dm, LPCWSTR printerName, HMODULE module,
   if (t->GetPropertyPages) r = As<PFN_OEM_GetPropertyPages>(t->GetPropertyPages)(dm, pageArray, pageCount);
   if (r == 0 || !pageCount || *pageCount == 0) {
     // No pages: nothing will end this session or release the table later.
-    EndSession(t, dm, false);
+    EndSession(t, dm, nullptr);
     FreeFunctionTable(t, FALSE);
     return 0;
   }
-  if (FTAB* old = FTAB_FromHandle(dm->hKeptTable); old && old != t) FreeFunctionTable(old, FALSE);
-  dm->hKeptTable = FTAB_Handle(t);
+  KeepForUse(dm, t, FTAB_KEPT_FOR_PAGES);
   return r;
 }
 
@@ -540,8 +583,8 @@ void OEMEndSession(DriverDevmode* dm) {
     dm->oemSession = 0;
     FreeFunctionTable(t, FALSE);
   }
-  if (FTAB* kept = FTAB_FromHandle(dm->hKeptTable)) FreeFunctionTable(kept, TRUE);
-  dm->hKeptTable = 0;
+  // Only the pages' reference goes: a document of the devmode may still use the table.
+  if (FTAB* kept = KeptTable(dm)) EndUse(dm, kept, FTAB_KEPT_FOR_PAGES);
 }
 
 BOOL OEMKelvaroUI(LPCWSTR printerName) {
@@ -564,22 +607,25 @@ LONG OEMDevPropSheets(PROPSHEETUI_INFO* info, LPARAM param) {
 
 WORD OEMStartDoc(DriverDevmode* dm, LPCWSTR jobName) {
   if (!dm) return 0;
+  FTAB* t = BindForUse(dm);
+  if (!t) return 0;
   WCHAR name[MAX_PATH] = {};
   DM_PrinterName(dm, name, MAX_PATH);
-  FTAB* kept = FTAB_FromHandle(dm->hKeptTable);
-  if (!FTAB_Valid(kept)) kept = nullptr;
-  // Decided before binding: a released table's memory may come back as the new one.
-  const bool reused = kept && FTAB_ThisDevice(kept, name);
-  FTAB* t = FillFunctionTableEx(dm, nullptr, kept);
-  // The devmode holds one reference to its document table, however often it starts.
-  if (t && reused) FreeFunctionTable(t, FALSE);
-  dm->hKeptTable = FTAB_Handle(t);
-  if (!t) return 0;
-  if (!BeginSession(t, dm, g_uiapi, name, OEM_SESSION_START_DOC, true)) {
+  // A document started again before it ended: its own session ends, and the session
+  // saved at its first start stays saved for its end.
+  const bool restart = (t->keptFor & FTAB_KEPT_FOR_DOC) != 0;
+  if (restart && t->EndSession) As<PFN_OEM_Devmode>(t->EndSession)(dm);
+  DWORD saved = 0;
+  if (!BeginSession(t, dm, g_uiapi, name, OEM_SESSION_START_DOC, restart ? nullptr : &saved)) {
+    if (restart) {
+      dm->oemSession = PopSession(dm);
+      EndUse(dm, t, FTAB_KEPT_FOR_DOC);
+    }
     FreeFunctionTable(t, FALSE);
-    dm->hKeptTable = 0;
     return 0;
   }
+  if (!restart) PushSession(dm, saved);
+  KeepForUse(dm, t, FTAB_KEPT_FOR_DOC);
   return t->StartDoc ? static_cast<WORD>(As<PFN_OEM_StartDoc>(t->StartDoc)(dm, jobName)) : 1;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <plat/win32.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -379,9 +380,46 @@ TEST(PsForm, KanjiModeEscapesEveryByteAndPutsTheLastNameFirst) {
             std::string::npos);
   EXPECT_NE(text.find("/FaxDataList[(\\114\\145\\145\\40\\101\\156\\156\\40)] def"), std::string::npos);
   EXPECT_NE(text.find("/FaxResolution (\\63\\60\\60) def"), std::string::npos);
-  std::string kanjiDate = EscapePsString(FormatDateText(Env().now, true).c_str(),
-                                         FormatDateText(Env().now, true).size(), true);
-  EXPECT_NE(text.find("/DateTimeStr (" + kanjiDate + ") def"), std::string::npos);
+  // 2004, year, 1, month, 5, day, Mon 9:7:3 AM: every byte in octal.
+  EXPECT_NE(text.find("/DateTimeStr (\\62\\60\\60\\64\\224\\116\\40\\61\\214\\216\\40\\65\\223\\372\\40"
+                      "\\115\\157\\156\\40\\71\\72\\67\\72\\63\\40\\101\\115) def\r\n"),
+            std::string::npos);
+}
+
+// Fields that lost their terminator: each is read to its end and no further, as the fax
+// number always was (it is cut to what its field can hold).
+TEST(JobText, UnterminatedFieldsAreReadOnlyToTheirEnd) {
+  auto fill = [](auto& field, char c) { memset(field, c, sizeof field); };
+  auto* r = new Recipient;
+  fill(r->FirstName, 'f');
+  fill(r->LastName, 'l');
+  fill(r->CompanyName, 'c');
+  fill(r->FaxNumber, '5');
+  fill(r->Department, 'd');
+  Recipients list;
+  list.Add(r);
+  CoverSheetInfo c;
+  c.CheckRecipDept = 1;
+  c.CheckSenderBusNumber = 0;
+  fill(c.SenderName, 'n');
+  fill(c.SenderFaxNumber, '6');
+  fill(c.SenderBusNumber, '7');
+  fill(c.SenderHomeNumber, '8');
+  const std::string f(50, 'f'), l(50, 'l'), co(50, 'c'), d(50, 'd'), number(25, '5'), name(50, 'n');
+  const std::string fax(25, '6'), home(25, '8');
+
+  std::string pjl = Pjl(list.list, &c);
+  for (const std::string& line :
+       {"EFR=" + name, "EFF=" + fax, "EBP=" + std::string(25, '7'), "EHP=" + home,
+        "FXP=" + f + " " + l + " " + number + " " + co, "FXN=" + number})
+    EXPECT_NE(pjl.find("@PJL COMMENT @@" + line + "\n"), std::string::npos) << line;
+
+  std::string ps = Ps(list.list, &c);
+  for (const std::string& part :
+       {"%%   @@FXN=" + number + "\r\n", "/FaxDataList[(" + f + " " + l + " " + number + " " + co + " " + d + ")] def",
+        "/FromStr (" + name + ") def", "/FromFaxNumberStr (" + fax + ") def", std::string("/FromBusPhoneStr () def"),
+        "/FromHomePhoneStr (" + home + ") def"})
+    EXPECT_NE(ps.find(part), std::string::npos) << part;
 }
 
 TEST(PsForm, DepartmentAndHostTextAreEscaped) {

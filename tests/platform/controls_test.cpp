@@ -597,4 +597,21 @@ TEST(ResourceTest, StringsAreCopiedAndCutToTheBuffer) {
   EXPECT_EQ(LoadStringW(kInst, 47, buf, 32), 0);
 }
 
+// A pointer handed out by LoadStringW (cch 0) is kept like one into a loaded module: it
+// still reads the text after the string was replaced and the resources removed.
+TEST(ResourceTest, HandedOutPointerOutlivesReplacementAndRemoval) {
+  RES_STRING first[] = {{47, u"English language"}};
+  ASSERT_TRUE(PlatAddStrings(kInst, first, 1));
+  const WCHAR* before = nullptr;
+  ASSERT_EQ(LoadStringW(kInst, 47, reinterpret_cast<LPWSTR>(&before), 0), 16);
+  RES_STRING second[] = {{47, u"Deutsche Sprache, etwas laenger"}};
+  ASSERT_TRUE(PlatAddStrings(kInst, second, 1));
+  const WCHAR* after = nullptr;
+  ASSERT_EQ(LoadStringW(kInst, 47, reinterpret_cast<LPWSTR>(&after), 0), 31);
+  EXPECT_EQ(std::u16string(before), u"English language");
+  PlatRemoveResources(kInst);
+  EXPECT_EQ(std::u16string(before), u"English language");
+  EXPECT_EQ(std::u16string(after), u"Deutsche Sprache, etwas laenger");
+}
+
 }  // namespace

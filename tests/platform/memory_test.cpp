@@ -170,26 +170,35 @@ TEST(GlobalMemory, OutstandingCountAndFaultInjection) {
   EXPECT_EQ(PlatGlobalOutstanding(), base);
 }
 
+// Every step of every thread must succeed: a failed one is counted, never skipped.
 TEST(GlobalMemory, ConcurrentUseKeepsTheCount) {
   SIZE_T base = PlatGlobalOutstanding();
-  std::atomic<int> mismatches{0};
+  std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; t++) {
-    threads.emplace_back([t, &mismatches] {
+    threads.emplace_back([t, &failures] {
       for (int i = 0; i < 500; i++) {
-        HGLOBAL h = GlobalAlloc(GHND, 16 + i % 7);
-        auto* p = static_cast<unsigned char*>(GlobalLock(h));
-        if (!p) continue;
+        const SIZE_T size = 16 + i % 7;
+        HGLOBAL h = GlobalAlloc(GHND, size);
+        auto* p = h ? static_cast<unsigned char*>(GlobalLock(h)) : nullptr;
+        if (!p) {
+          failures++;
+          if (h) GlobalFree(h);
+          continue;
+        }
         p[0] = static_cast<unsigned char>(t);
-        if (GlobalHandle(p) != h) mismatches++;
+        if (GlobalHandle(p) != h || GlobalSize(h) != size || p[size - 1] != 0) failures++;
+        if (GlobalUnlock(h) || GlobalFlags(h) != 0) failures++;  // FALSE at a lock count of 0
+        if (GlobalReAlloc(h, 64, GMEM_MOVEABLE) != h || GlobalSize(h) != 64) failures++;
+        auto* q = static_cast<unsigned char*>(GlobalLock(h));
+        if (!q || q[0] != static_cast<unsigned char>(t)) failures++;
         GlobalUnlock(h);
-        GlobalReAlloc(h, 64, GMEM_MOVEABLE);
-        GlobalFree(h);
+        if (GlobalFree(h) != 0) failures++;
       }
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(PlatGlobalOutstanding(), base);
 }
 

@@ -4,9 +4,15 @@
 #include <plat/win32.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/testroot.h"
 
@@ -196,6 +202,118 @@ TEST_F(Modules, FileNameIntoShortBuffer) {
   EXPECT_EQ(GetModuleFileNameW(0x7777, buf, 8), 0u);
   EXPECT_FALSE(FileName(0).empty());  // the executable
   EXPECT_TRUE(FreeLibrary(m));
+}
+
+// ---- what the built modules export ----
+
+// The names a shared object's dynamic symbol table defines with global, weak or unique
+// binding (what "nm -D --defined-only" lists), each with its binding; false when the
+// file is no 64-bit ELF object.
+bool DynamicDefinitions(const std::string& path, std::map<std::string, unsigned>* names) {
+  const std::string image = testsupport::ReadHostFile(path);
+  auto fits = [&](uint64_t offset, uint64_t bytes) { return offset <= image.size() && bytes <= image.size() - offset; };
+  Elf64_Ehdr eh;
+  if (!fits(0, sizeof eh)) return false;
+  memcpy(&eh, image.data(), sizeof eh);
+  if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr)))
+    return false;
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  memcpy(sections.data(), image.data() + eh.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& s : sections) {
+    if (s.sh_type != SHT_DYNSYM) continue;
+    if (s.sh_link >= sections.size() || !fits(s.sh_offset, s.sh_size)) return false;
+    const Elf64_Shdr& strings = sections[s.sh_link];
+    if (!fits(strings.sh_offset, strings.sh_size)) return false;
+    for (uint64_t at = sizeof(Elf64_Sym); at + sizeof(Elf64_Sym) <= s.sh_size; at += sizeof(Elf64_Sym)) {
+      Elf64_Sym sym;
+      memcpy(&sym, image.data() + s.sh_offset + at, sizeof sym);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
+      if (sym.st_name >= strings.sh_size) return false;
+      const char* name = image.data() + strings.sh_offset + sym.st_name;
+      (*names)[std::string(name, strnlen(name, strings.sh_size - sym.st_name))] = ELF64_ST_BIND(sym.st_info);
+    }
+    return true;
+  }
+  return false;
+}
+
+// A module's export list as the build wrote it: its file, whether the list serves
+// several variants (each defining some of it), and the names.
+struct ExportList {
+  std::string module;
+  bool shared = false;
+  std::set<std::string> names;
+};
+
+std::vector<ExportList> BuiltExportLists() {
+  std::vector<ExportList> lists;
+  std::filesystem::path folder = std::filesystem::path(testsupport::BinDir()).parent_path() / "exports";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().extension() != ".txt") continue;
+    std::istringstream text(testsupport::ReadHostFile(e.path().string()));
+    ExportList list;
+    std::string kind, name;
+    std::getline(text, list.module);
+    std::getline(text, kind);
+    list.shared = kind == "shared";
+    while (std::getline(text, name))
+      if (!name.empty()) list.names.insert(name);
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+const char* const kDeliverables[] = {"kmrender.dll", "spoolside.dll", "uiconfig.dll", "telsend.dll"};
+
+// Every deliverable and plug-in exports its listed entry points and nothing else: no
+// C++ runtime symbol, no template instance.
+TEST(ModuleExports, OnlyTheListedEntryPoints) {
+  std::vector<ExportList> lists = BuiltExportLists();
+  std::set<std::string> checked;
+  for (const ExportList& list : lists) {
+    SCOPED_TRACE(list.module);
+    std::map<std::string, unsigned> defined;
+    ASSERT_TRUE(DynamicDefinitions(list.module, &defined));
+    for (const auto& [name, binding] : defined) EXPECT_EQ(list.names.count(name), 1u) << name << " is not in the list";
+    if (!list.shared) {
+      for (const std::string& name : list.names) EXPECT_EQ(defined.count(name), 1u) << name << " is not exported";
+    }
+    checked.insert(std::filesystem::path(list.module).filename().string());
+  }
+  for (const char* d : kDeliverables) EXPECT_EQ(checked.count(d), 1u) << d;
+  EXPECT_EQ(checked.count("qlx600.DLL"), 1u);
+  EXPECT_EQ(checked.count("testplug_new.dll"), 1u);
+}
+
+// Whether a file is mapped into this process.
+bool Mapped(const std::string& path) {
+  std::string real = std::filesystem::canonical(path).string();
+  std::istringstream maps(testsupport::ReadHostFile("/proc/self/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    size_t at = line.find('/');
+    if (at != std::string::npos && line.compare(at, std::string::npos, real) == 0) return true;
+  }
+  return false;
+}
+
+// Nothing in a deliverable pins it: its last FreeLibrary takes it out of the process.
+// A GNU unique symbol would, whenever the deliverable is the first to bring it in, so
+// none may be exported (here one may already be bound elsewhere, hiding the pin).
+TEST(ModuleExports, FreeLibraryUnmapsEachDeliverable) {
+  for (const char* d : kDeliverables) {
+    SCOPED_TRACE(d);
+    std::string path = testsupport::BinDir() + "/" + d;
+    std::map<std::string, unsigned> defined;
+    ASSERT_TRUE(DynamicDefinitions(path, &defined));
+    for (const auto& [name, binding] : defined) EXPECT_NE(binding, unsigned(STB_GNU_UNIQUE)) << name;
+    HMODULE m = LoadLibraryA(path.c_str());
+    ASSERT_NE(m, 0u) << GetLastError();
+    EXPECT_TRUE(Mapped(path));
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_FALSE(Mapped(path));
+  }
 }
 
 class VersionInfo : public testing::Test {

@@ -4,9 +4,15 @@
 #include <plat/win32.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <string>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/spawn.h"
 #include "support/testroot.h"
 
 namespace {
@@ -258,6 +264,87 @@ TEST_F(Profile, RefusesTextsThatWouldBreakTheFile) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
   EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   EXPECT_EQ(ReadHostFile(Host("/windows/Sample.INI")), before);
+}
+
+// Writers in separate processes, each adding keys of its own to one profile at the
+// same time: none loses another's keys.
+TEST_F(Profile, WritersInSeveralProcessesKeepEveryKey) {
+  constexpr int kProcesses = 4, kKeys = 100;
+  testsupport::ProcessGroup group;
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string prefix = "p" + std::to_string(p) + "k";
+    ASSERT_TRUE(group.Start(testsupport::HelperPath("profile_writer"), {"Shared.INI", "Keys", prefix,
+                                                                        std::to_string(kKeys)}));
+  }
+  for (int status : group.Wait()) EXPECT_EQ(status, 0);
+
+  std::vector<WCHAR> out(64 * 1024);
+  GetPrivateProfileSectionW(u"Keys", out.data(), static_cast<DWORD>(out.size()), u"Shared.INI");
+  std::set<std::string> keys;
+  for (const WCHAR* p = out.data(); *p; p += std::char_traits<char16_t>::length(p) + 1)
+    keys.insert(plat::WideToUtf8(p));
+  EXPECT_EQ(keys.size(), static_cast<size_t>(kProcesses * kKeys));
+  EXPECT_TRUE(keys.count("p3k99=99"));
+  // Neither lock files nor temporaries are left.
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Host("/windows"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // Shared.INI and Sample.INI
+}
+
+// A profile that exists but cannot be read whole is not replaced by the one key
+// written: the write fails and the file stays as it was.
+TEST_F(Profile, WriteLeavesAProfileThatCannotBeReadWhole) {
+  const std::string host = Host("/windows/Sample.INI");
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"over the size limit",
+       [&] { std::filesystem::resize_file(host, (16u << 20) + 1); },
+       [&] { std::filesystem::resize_file(host, sizeof kSample - 1); }, ERROR_INVALID_DATA},
+      // The disk fails after the first 100 bytes.
+      {"read error part way", [] { PlatSetReadFault(100); }, [] { PlatSetReadFault(-1); }, ERROR_READ_FAULT},
+      // Write access only; the mode counts even for a user who could read anything.
+      {"no read access", [&] { ASSERT_EQ(chmod(host.c_str(), 0222), 0); },
+       [&] { ASSERT_EQ(chmod(host.c_str(), 0644), 0); }, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    const auto size = std::filesystem::file_size(host);
+    const auto when = std::filesystem::last_write_time(host);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(std::filesystem::file_size(host), size);
+    EXPECT_EQ(std::filesystem::last_write_time(host), when);
+    c.mend();
+    EXPECT_EQ(ReadHostFile(host), kSample);
+  }
+}
+
+// A write renames the new file into place durably (the file before the rename, the
+// folder after it) unless durable writes are off; a temporary left by a process that
+// is gone is removed by the next writer, one of a running process is left alone.
+TEST_F(Profile, WritesAreDurableAndCleanUpAfterACrash) {
+  // Above the largest pid Linux hands out: that process is certainly gone.
+  const std::string stale = Host("/windows/Sample.INI.~4194305-2"), running = Host("/windows/SAMPLE.ini.~1-5");
+  const std::string other = Host("/windows/Other.INI.~4194305-2");  // another profile's
+  for (const std::string& f : {stale, running, other}) WriteHostFile(f, "[Half\r\n");
+  for (BOOL durable : {TRUE, FALSE}) {
+    SCOPED_TRACE(durable ? "durable" : "not durable");
+    PlatSetDurableWrites(durable);
+    const ULONG syncs = PlatDurableSyncs();
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Fonts", u"Arial", durable ? u"One" : u"Two", u"Sample.INI"));
+    EXPECT_EQ(PlatDurableSyncs() - syncs, durable ? 2u : 0u);
+  }
+  PlatSetDurableWrites(TRUE);
+  WCHAR out[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Fonts", u"Arial", u"", out, 8, u"Sample.INI"), 3u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(Profile, WinIni) {

@@ -77,13 +77,15 @@ DLL_EXPORT void TP_Reset() {
 
 // ---- sessions ----
 #if !defined(TESTPLUG_OLD) && !defined(TESTPLUG_PULL)
+// The session handle is 9 unless the test sets another (0 refuses).
 DLL_EXPORT DWORD OEM_BeginSession(DriverDevmode* dm, HMODULE, LPCWSTR, DWORD, DWORD reason) {
-  Note("OEM_BeginSession", dm, 0);
+  DWORD session = Note("OEM_BeginSession", dm, g_nextSession);
   g_calls["reason"].session = reason;
 #if defined(TESTPLUG_REFUSE)
+  (void)session;
   return 0;
 #else
-  return g_nextSession;
+  return session;
 #endif
 }
 DLL_EXPORT DWORD OEM_EndSession(DriverDevmode* dm) { return Note("OEM_EndSession", dm, 1); }

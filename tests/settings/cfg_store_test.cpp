@@ -370,6 +370,32 @@ TEST_F(StoreTest, FileWriteFailuresLeaveTheCurrentStoreInPlace) {
   EXPECT_EQ(names, (std::vector<std::string>{"SMALL.PDD", "SMALL.bdd"}));
 }
 
+// The store is renamed into place durably (the file before the rename, the folder
+// after it) unless durable writes are off; a temporary left by a process that is gone
+// is removed by the next write, one of a running process is left alone.
+TEST_F(StoreTest, FileStoreIsReplacedDurablyAndCleansUpAfterACrash) {
+  const std::string folder = plat::RootFolder() + "/DRV/";
+  // Above the largest pid Linux hands out: that process is certainly gone.
+  const std::string stale = folder + "SMALL.bdd.~4194305-7", running = folder + "small.BDD.~1-3";
+  testsupport::WriteHostFile(stale, "half a store");
+  testsupport::WriteHostFile(running, "being written");
+  Config c;
+  DeviceConfig* cfg = c.Lock();
+  Build(cfg);
+  for (BOOL durable : {TRUE, FALSE}) {
+    SCOPED_TRACE(durable ? "durable" : "not durable");
+    PlatSetDurableWrites(durable);
+    const ULONG syncs = PlatDurableSyncs();
+    EXPECT_TRUE(WriteCfgBinary(cfg, "C:\\DRV\\SMALL.bdd"));
+    EXPECT_EQ(PlatDurableSyncs() - syncs, durable ? 2u : 0u);
+  }
+  PlatSetDurableWrites(TRUE);
+  c.Unlock();
+  EXPECT_EQ(Stored(false), 6);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));
+}
+
 // ---- names ----
 
 TEST(CfgNames, BinaryNameReplacesTheExtensionOfTheFileName) {
@@ -456,6 +482,37 @@ TEST_F(StoreTest, CompiledStoreIsReadBackByTheNextLoad) {
     testsupport::WriteHostFile(pddHost_,
                                testsupport::ReadHostFile(testsupport::SourceDir() + "/tests/data/store/small.pdd"));
     SetMtime(pddHost_, pddTime_);
+  }
+}
+
+// A description path outside the ANSI code page: both stores still serve it, so the
+// second load reads the store instead of compiling again.
+TEST_F(StoreTest, StoresServeAPathTheAnsiCodePageCannotSpell) {
+  const std::string pdd = plat::RootFolder() + "/DRV/\xe6\xbc\xa2\xe5\xad\x97.PDD";  // two CJK characters
+  const std::string bdd = plat::RootFolder() + "/DRV/\xe6\xbc\xa2\xe5\xad\x97.bdd";
+  PlatPrinterSpec spec{u"Kanji Printer", u"Quadrell PCL", u"C:\\DRV\\KMRENDER.DLL", u"C:\\DRV\\\u6f22\u5b57.PDD",
+                       u"C:\\DRV\\UICONFIG.DLL", u"C:\\port.prn"};
+  ASSERT_TRUE(PlatAddPrinter(&spec));
+  ClosePrinter(printer_);
+  printer_ = 0;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Kanji Printer"), &printer_, nullptr));
+  for (bool printerData : {false, true}) {
+    SCOPED_TRACE(printerData ? "printer data" : "file");
+    if (printerData)
+      UseVersion(2, 4, 0);
+    else
+      UseVersion(1, 4, 0);
+    testsupport::WriteHostFile(pdd, testsupport::ReadHostFile(pddHost_));
+    SetMtime(pdd, pddTime_);
+    BYTE mark = 0;
+    ASSERT_EQ(Load(&mark), 9);
+    if (!printerData) {
+      ASSERT_TRUE(fs::exists(bdd));
+      SetMtime(bdd, pddTime_ + 10);
+    }
+    testsupport::WriteHostFile(pdd, "*PDD-OXN: 1.0\n");  // no longer compiles
+    SetMtime(pdd, pddTime_);
+    EXPECT_EQ(Load(&mark), 9);
   }
 }
 

@@ -1,7 +1,9 @@
 // The device-info cache: one configuration per process, keyed by the devmode's model.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "plugins/plugtest.h"
 
@@ -48,22 +50,51 @@ TEST_F(DevInfoTest, AnotherModelDiscardsAndReloads) {
   EXPECT_EQ(colourPlug.Count("OEM_GetConfig"), 1);
 }
 
-TEST_F(DevInfoTest, LongProductNameStaysCached) {
-  std::string product = "Quadrell QLX 600 with a product name longer than the field";
-  Printer p = Add("QLX", VariantOfSample("long.pdd", "*Product: \"" + product + "\"\n"),
+// The product text of the configuration a devmode is given.
+std::string ProductOf(DriverDevmode* dm) {
+  CfgLock lock(dm);
+  if (!lock) return std::string();
+  SectionView v(lock.cfg(), SECT_PRODUCT);
+  const char* text = reinterpret_cast<const char*>(v.data());
+  return text ? std::string(text, strnlen(text, v.size())) : std::string();
+}
+
+// The devmode keeps 32 characters of the product text, so two printers whose texts agree
+// in those carry the same model field: each still gets its own configuration, and a
+// configuration stays cached only for the printer it was loaded for.
+TEST_F(DevInfoTest, LongProductNamesSharingTheFieldKeepTheirOwnConfigurations) {
+  const std::string first = "Quadrell QLX 600 with a product name longer than the field";
+  const std::string second = "Quadrell QLX 600 with a product of another maker";
+  ASSERT_EQ(first.compare(0, DM_MODEL_NAME_CHARS, second, 0, DM_MODEL_NAME_CHARS), 0);
+  Printer p = Add("QLX", VariantOfSample("long.pdd", "*Product: \"" + first + "\"\n"),
                   BuiltModule("testplug_new.dll"));
-  Plugin plug(p.plugin);
-  DriverDevmode dm = MakeDevmode(p, "");
-  memcpy(dm.modelName, product.data(), DM_MODEL_NAME_CHARS);  // full field, no terminator
-  ASSERT_TRUE(RetrieveDeviceInfo(&dm, 0));
-  ASSERT_TRUE(RetrieveDeviceInfo(&dm, 0));
-  EXPECT_TRUE(ValidCfgModel(&dm));
-  EXPECT_EQ(plug.Count("OEM_GetConfig"), 1);
+  Printer q = Add("QLY", VariantOfSample("other.pdd", "*Product: \"" + second + "\"\n"),
+                  BuiltModule("testplug_both.dll"));
+  Plugin plugP(p.plugin), plugQ(q.plugin);
+  DriverDevmode a = MakeDevmode(p, ""), b = MakeDevmode(q, "");
+  memcpy(a.modelName, first.data(), DM_MODEL_NAME_CHARS);  // full field, no terminator
+  memcpy(b.modelName, second.data(), DM_MODEL_NAME_CHARS);
+  ASSERT_EQ(memcmp(a.modelName, b.modelName, DM_MODEL_NAME_CHARS), 0);
+
+  ASSERT_TRUE(RetrieveDeviceInfo(&a, 0));
+  ASSERT_TRUE(RetrieveDeviceInfo(&a, 0));
+  EXPECT_TRUE(ValidCfgModel(&a));
+  EXPECT_EQ(plugP.Count("OEM_GetConfig"), 1);  // cached for its own printer
+  EXPECT_FALSE(ValidCfgModel(&b));
+
+  ASSERT_TRUE(RetrieveDeviceInfo(&b, 0));
+  EXPECT_EQ(plugQ.Count("OEM_GetConfig"), 1);  // the second printer's plug-in is asked
+  EXPECT_NE(b.hCfg, a.hCfg);
+  EXPECT_EQ(ProductOf(&b), second);
+  EXPECT_FALSE(ValidCfgModel(&a));
+  EXPECT_EQ(ProductOf(&a), first);
+  EXPECT_EQ(plugP.Count("OEM_GetConfig"), 2);
+
   // A name that differs inside the field is another model.
-  DriverDevmode other = dm;
+  DriverDevmode other = a;
   other.modelName[31] = 'X';
   EXPECT_FALSE(ValidCfgModel(&other));
-  other = dm;
+  other = a;
   other.modelName[20] = 0;  // shorter than the field
   EXPECT_FALSE(ValidCfgModel(&other));
 }
@@ -120,16 +151,82 @@ TEST_F(DevInfoTest, NoConfigurationMakesEveryReaderFail) {
   }
 }
 
-TEST_F(DevInfoTest, DiscardClearsTheDevmode) {
+// Older than anything the test writes, so that a store written now is current.
+void MakeOld(const std::u16string& windowsPath) {
+  fs::last_write_time(Host(windowsPath), fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+TEST_F(DevInfoTest, DiscardClearsTheDevmodeAndTheReloadReadsTheStore) {
   Printer p = Add("QLX", SampleFile("qlx600.pdd"), SampleFile("qlx600.DLL"), "qlx600");
+  MakeOld(p.description);
   DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
   ASSERT_TRUE(RetrieveDeviceInfo(&dm, 0));
+  ASSERT_TRUE(dm.storeMark & CFG_STORE_MARK);  // compiled and stored
   DiscardDeviceInfo(&dm);
   EXPECT_EQ(dm.hCfg, 0u);
   EXPECT_EQ(CachedCfgHandle(), 0u);
-  // The next call loads again, now from the store the first load wrote.
+
+  // The description changes behind the store's back: a reload that reads the store
+  // still has the stored version, one that compiles has the new one.
+  std::string text = testsupport::ReadHostFile(Host(p.description));
+  size_t at = text.find("\"1.4.2\"");
+  ASSERT_NE(at, std::string::npos);
+  testsupport::WriteHostFile(Host(p.description), text.replace(at, 7, "\"9.9.9\""));
+  MakeOld(p.description);
+  char version[PDD_VERSION_CHARS + 1];
   ASSERT_TRUE(RetrieveDeviceInfo(&dm, 0));
   EXPECT_NE(dm.hCfg, 0u);
+  ASSERT_EQ(GetPDDVersionString(&dm, version), PDD_VERSION_CHARS);
+  EXPECT_STREQ(version, "1.4.2");
+
+  // Without the store mark the description is compiled again.
+  DiscardDeviceInfo(&dm);
+  dm.storeMark &= static_cast<BYTE>(~CFG_STORE_MARK);
+  ASSERT_TRUE(RetrieveDeviceInfo(&dm, 0));
+  ASSERT_EQ(GetPDDVersionString(&dm, version), PDD_VERSION_CHARS);
+  EXPECT_STREQ(version, "9.9.9");
+}
+
+// A configuration that is let go of while a section of it is locked stays until the
+// last lock is released, whoever lets it go.
+TEST_F(DevInfoTest, LockedConfigurationOutlivesItsDiscard) {
+  Printer mono = Add("QLX", SampleFile("qlx600.pdd"), SampleFile("qlx600.DLL"), "qlx600");
+  Printer colour = Add("QCX", SampleFile("qcx450.pdd"), SampleFile("qcx450.DLL"), "qcx450");
+  struct Case {
+    const char* name;
+    void (*letGo)(DriverDevmode* holder, DriverDevmode* other);
+  } cases[] = {
+      {"DiscardOfTheHolder", [](DriverDevmode* m, DriverDevmode*) { DiscardDeviceInfo(m); }},
+      {"AnotherModel", [](DriverDevmode*, DriverDevmode* c) { EXPECT_TRUE(RetrieveDeviceInfo(c, 0)); }},
+      {"ProcessDetach", [](DriverDevmode*, DriverDevmode*) { DiscardDeviceInfo(nullptr); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DriverDevmode m = MakeDevmode(mono, "Quadrell QLX 600"), c = MakeDevmode(colour, "Quadrell QCX 450");
+    ASSERT_TRUE(RetrieveDeviceInfo(&m, 0));
+    const HGLOBAL h = m.hCfg;
+    SectionInfo* si = GetAndLockSection(&m, SECT_PAPER_NAME);
+    ASSERT_NE(si, nullptr);
+    const SectionInfo before = *si;
+    auto* entry = static_cast<const BYTE*>(GetAndHoldSectionData(&m, 1, SECT_PAPER_NAME));
+    ASSERT_NE(entry, nullptr);
+    const std::string name(reinterpret_cast<const char*>(entry), before.entrySize);
+
+    k.letGo(&m, &c);
+    EXPECT_NE(CachedCfgHandle(), h);
+    EXPECT_FALSE(GlobalFlags(h) & GMEM_INVALID_HANDLE);
+    EXPECT_EQ(si->count, before.count);
+    EXPECT_EQ(si->handle, before.handle);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), before.entrySize), name);
+
+    ReleaseSectionLock(&m);  // the section is still held
+    EXPECT_FALSE(GlobalFlags(h) & GMEM_INVALID_HANDLE);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), before.entrySize), name);
+    ReleaseSectionData(&m, SECT_PAPER_NAME);
+    EXPECT_TRUE(GlobalFlags(h) & GMEM_INVALID_HANDLE);
+    EXPECT_TRUE(GlobalFlags(before.handle) & GMEM_INVALID_HANDLE);
+    DiscardDeviceInfo(nullptr);
+  }
 }
 
 }  // namespace

@@ -238,6 +238,78 @@ TEST_F(OemBindTest, DocumentTableLivesFromStartToEnd) {
   EXPECT_EQ(OEMStartDoc(nullptr, u"job"), 0);
 }
 
+// The property pages and a document of one devmode share its kept table, each with a
+// reference of its own: the end of either leaves the plug-in loaded for the other.
+TEST_F(OemBindTest, PagesAndDocumentHoldTheirOwnReferences) {
+  Printer p = AddWith("testplug_new.dll");
+  Plugin plug(p.plugin);
+  DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
+  DWORD count = 0;
+  ASSERT_EQ(OEMGetPropertyPages(&dm, p.name.c_str(), 0, OEM_SESSION_DOC_PROPERTIES, nullptr, &count), 1);
+  const HGLOBAL kept = dm.hKeptTable;
+  EXPECT_EQ(plug.BindingRefs(), 1u);
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);
+  ASSERT_EQ(dm.hKeptTable, kept);  // the pages' table, reused
+  EXPECT_EQ(FTAB_FromHandle(kept)->refs, 2u);
+  EXPECT_EQ(OEMEndDoc(&dm), 3);
+  EXPECT_EQ(plug.BindingRefs(), 1u);  // the pages are still open
+  EXPECT_EQ(dm.hKeptTable, kept);
+  EXPECT_EQ(OEMEndDoc(&dm), 0);  // no document any more
+  EXPECT_EQ(plug.BindingRefs(), 1u);
+  OEMEndSession(&dm);
+  EXPECT_EQ(plug.BindingRefs(), 0u);
+  EXPECT_EQ(dm.hKeptTable, 0u);
+
+  // The pages close while a document runs.
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);
+  ASSERT_EQ(OEMGetPropertyPages(&dm, p.name.c_str(), 0, OEM_SESSION_DOC_PROPERTIES, nullptr, &count), 1);
+  ASSERT_NE(FTAB_FromHandle(dm.hKeptTable), nullptr);
+  EXPECT_EQ(FTAB_FromHandle(dm.hKeptTable)->refs, 2u);
+  OEMEndSession(&dm);
+  EXPECT_EQ(plug.BindingRefs(), 1u);
+  EXPECT_NE(dm.hKeptTable, 0u);
+  EXPECT_EQ(OEMEndDoc(&dm), 3);
+  EXPECT_EQ(plug.BindingRefs(), 0u);
+  EXPECT_EQ(dm.hKeptTable, 0u);
+}
+
+// Every operation puts back the session it replaced, however they nest: custom data
+// read during a document, a document started again before it ended.
+TEST_F(OemBindTest, EachUseRestoresTheSessionItReplaced) {
+  Printer p = AddWith("testplug_new.dll");
+  Plugin plug(p.plugin);
+  DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
+  dm.oemSession = 7;
+  plug.SetResult("OEM_BeginSession", 21);
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);
+  EXPECT_EQ(dm.oemSession, 21u);
+  plug.SetResult("OEM_BeginSession", 22);
+  EXPECT_EQ(OEMReadCustData(&dm), 5u);
+  EXPECT_EQ(plug.Session("OEM_ReadCustData"), 22u);
+  EXPECT_EQ(dm.oemSession, 21u);  // the document's own again
+
+  plug.SetResult("OEM_BeginSession", 23);
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);  // started again
+  EXPECT_EQ(plug.Session("OEM_EndSession"), 21u) << "the first start's session is ended";
+  EXPECT_EQ(dm.oemSession, 23u);
+  EXPECT_EQ(plug.BindingRefs(), 1u);
+  EXPECT_EQ(OEMEndDoc(&dm), 3);
+  EXPECT_EQ(plug.Session("OEM_EndSession"), 23u);
+  EXPECT_EQ(dm.oemSession, 7u);
+  EXPECT_EQ(dm.savedSession, 0u);
+  EXPECT_EQ(plug.BindingRefs(), 0u);
+
+  // Refused when it starts again: the document is over, the first session is back.
+  ASSERT_EQ(OEMStartDoc(&dm, u"job"), 1);
+  plug.SetResult("OEM_BeginSession", 0);
+  EXPECT_EQ(OEMStartDoc(&dm, u"job"), 0);
+  EXPECT_EQ(dm.oemSession, 7u);
+  EXPECT_EQ(dm.savedSession, 0u);
+  EXPECT_EQ(dm.hKeptTable, 0u);
+  EXPECT_EQ(plug.BindingRefs(), 0u);
+  EXPECT_EQ(OEMEndDoc(&dm), 0);
+}
+
 // A devmode that moves to another printer between documents: the kept table of the
 // first printer is let go and the second printer's own table is kept.
 TEST_F(OemBindTest, DocumentTableOfAnotherPrinterIsReplaced) {

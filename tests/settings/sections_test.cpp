@@ -214,8 +214,9 @@ TEST_F(SectionsTest, OrientationTextCopiedUnchanged) {
   Printer p = Add("PCT", SampleVariant("percent.pdd", "*Orientation Portrait:",
                                        "*Orientation Portrait: \"@PJL SET ORIENTATION=%d%%s\"\n"),
                   SampleFile("qlx600.DLL"));
+  // The same model as the printer of the fixture, whose configuration is cached: this
+  // printer still gets its own description's.
   DriverDevmode dm = MakeDevmode(p, "Quadrell QLX 600");
-  DiscardDeviceInfo(&dm_);  // the same model: let this printer's description load
   char buf[64];
   EXPECT_EQ(GetPJLOrientString(&dm, buf, sizeof buf), strlen("@PJL SET ORIENTATION=%d%%s"));
   EXPECT_STREQ(buf, "@PJL SET ORIENTATION=%d%%s");

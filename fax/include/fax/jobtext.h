@@ -33,8 +33,10 @@ std::string EscapePsString(const char* text, size_t length, bool kanji);
 std::string EscapePsString(const char* text, size_t length);
 
 // The value with every control character (below 0x20, and 0x7F) removed, so that a
-// stored value can never start a new line of the job text.
+// stored value can never start a new line of the job text. The second form reads at
+// most size bytes (a fixed field whose terminator may be missing).
 std::string LineSafe(const char* text);
+std::string LineSafe(const char* text, size_t size);
 
 // The date text: "Mon 5 Jan 2004 9:7:3" in English form; the Kanji form puts year,
 // month and day with their Shift-JIS characters, then weekday, the 12-hour time and

@@ -77,6 +77,15 @@ PLAT_API BOOL DeleteFileW(LPCWSTR name);
 PLAT_API BOOL DeleteFileA(LPCSTR name);
 PLAT_API BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 #define MOVEFILE_REPLACE_EXISTING 0x1
+// Returns only when the move is on the disk: the file's data before the rename, the
+// folder's entry after it (when durable writes are on, see plat/testing.h).
+#define MOVEFILE_WRITE_THROUGH 0x8
+// Creates an empty temporary file beside target for a new version of it, to be put in
+// place with MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+// (or deleted). Its name is the target's followed by ".~PID-N"; the target's temporaries
+// left by processes that are gone are removed first. FALSE with the error when the folder
+// does not exist, the file cannot be created or the name does not fit into cch.
+PLAT_API BOOL PlatCreateReplacementW(LPCWSTR target, LPWSTR temp, DWORD cch);
 PLAT_API BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
 PLAT_API BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa);
 PLAT_API DWORD GetFileAttributesW(LPCWSTR name);

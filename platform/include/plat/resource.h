@@ -55,7 +55,8 @@ PLAT_API BOOL PlatAddDialog(HINSTANCE instance, UINT id, const RES_DIALOG* dialo
 PLAT_API void PlatRemoveResources(HINSTANCE instance);
 
 // Copies at most cch - 1 characters and terminates; returns the length copied, 0 when
-// the string does not exist. cch 0 stores a read-only pointer to the string in *buf.
+// the string does not exist. cch 0 stores a read-only pointer to the string in *buf,
+// which stays valid after the string is replaced or the module's resources are removed.
 PLAT_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buf, int cch);
 PLAT_API int LoadStringA(HINSTANCE instance, UINT id, LPSTR buf, int cch);
 // The module's icon (or a system icon for a null instance and an IDI_ id). Icons of

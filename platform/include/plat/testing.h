@@ -12,6 +12,9 @@ PLAT_API void PlatSetDriveType(char letter, UINT type, BOOL ready);
 // Simulates a full disk: WriteFile/_lwrite write nothing more once this many bytes
 // have been written from now on (-1 = no limit).
 PLAT_API void PlatSetDiskSpace(LONGLONG bytes);
+// Simulates a failing medium: reads of files (ReadFile, _lread, profiles) fail with a
+// read fault once this many bytes have been read from now on (-1 = never).
+PLAT_API void PlatSetReadFault(LONGLONG bytes);
 // Whether files renamed into place and the store are made durable (fsync of the file
 // and its folder, synchronous store commits). On unless a fuzz target turns it off:
 // nothing but throw-away roots may run without it.
@@ -20,3 +23,6 @@ PLAT_API BOOL PlatDurableWrites();
 // The boot the global atom table belongs to, in place of the system's boot id (null:
 // the system's again; so does PlatSetRoot). A new boot ends the atoms of the last one.
 PLAT_API void PlatSetBootId(const char* id);
+// How many times this process has forced a file or folder to the disk for a rename into
+// place.
+PLAT_API ULONG PlatDurableSyncs();

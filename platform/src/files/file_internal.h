@@ -3,6 +3,8 @@
 #pragma once
 #include <plat/win32.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,24 @@ std::string FromWide(LPCWSTR s);
 
 // A Win32 error for a failed host call.
 DWORD ErrnoToWin32(int e, bool parentMissing);
+
+// The folder part of a host path ("." for a bare name).
+std::string DirName(const std::string& host);
+
+// Files replaced whole (replace.cpp). CreateTemporary removes the target's temporaries
+// left by processes that are gone, then creates a new one beside the target, open for
+// writing (-1 and errno on failure). RenameIntoPlace puts it over the target, durably
+// when durable writes are on; tmpFd, when not -1, is the temporary's open descriptor,
+// which it closes. The Sync halves serve renames done elsewhere (MoveFileExW). Each
+// returns 0 or an errno.
+int CreateTemporary(const std::string& targetHost, std::string* tmpHost);
+int RenameIntoPlace(const std::string& tmpHost, const std::string& targetHost, int tmpFd);
+int SyncBeforeRename(const std::string& host, int fd);
+int SyncAfterRename(const std::string& targetHost);
+
+// A read from a host descriptor, failing with EIO once the simulated read fault is
+// reached (PlatSetReadFault).
+ssize_t ReadHost(int fd, void* buf, size_t n);
 
 // Forgets the drive-type and disk-space settings (called when the root changes).
 void ResetDriveSettings();

@@ -21,6 +21,7 @@
 #ifndef ERROR_NEGATIVE_SEEK
 #endif
 
+using plat::fileint::DirName;
 using plat::fileint::ErrnoToWin32;
 using plat::fileint::FromAnsi;
 using plat::fileint::FromWide;
@@ -61,6 +62,7 @@ std::unordered_map<HANDLE, std::shared_ptr<FileObj>> g_files;
 plat::internal::HandleRange g_fileHandles{plat::internal::kFileHandles};
 DriveSetting g_drives[26];
 LONGLONG g_diskLeft = -1;  // bytes that still fit on the simulated disk; -1 no limit
+LONGLONG g_readLeft = -1;  // bytes that can still be read before the simulated fault; -1 never
 std::atomic<unsigned> g_tempCounter{0};
 
 HANDLE AddFile(std::shared_ptr<FileObj> f) {
@@ -218,12 +220,6 @@ BOOL StatCore(const std::string& name, PlatFileStat* out) {
   return TRUE;
 }
 
-std::string DirName(const std::string& host) {
-  size_t slash = host.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
 // The last component of a Windows name as the caller spelled it.
 std::string LastComponent(const std::string& name) {
   size_t end = name.size();
@@ -282,6 +278,25 @@ void ResetDriveSettings() {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto& d : g_drives) d = DriveSetting{};
   g_diskLeft = -1;
+  g_readLeft = -1;
+}
+
+ssize_t ReadHost(int fd, void* buf, size_t n) {
+  size_t allowed = n;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_readLeft >= 0 && static_cast<uint64_t>(g_readLeft) < n) allowed = static_cast<size_t>(g_readLeft);
+  }
+  if (allowed == 0 && n > 0) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = ::read(fd, buf, allowed);
+  if (got > 0) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_readLeft >= 0) g_readLeft -= got;
+  }
+  return got;
 }
 
 }  // namespace plat::fileint
@@ -320,7 +335,7 @@ BOOL ReadFile(HANDLE h, LPVOID buf, DWORD toRead, LPDWORD read, LPVOID) {
   DWORD done = 0;
   char* p = static_cast<char*>(buf);
   while (done < toRead) {
-    ssize_t n = ::read(f->fd, p + done, toRead - done);
+    ssize_t n = plat::fileint::ReadHost(f->fd, p + done, toRead - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (read) *read = done;
@@ -485,6 +500,10 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
         return Fail(ERROR_ACCESS_DENIED);
     }
   }
+  const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+  if (writeThrough) {
+    if (int e = plat::fileint::SyncBeforeRename(src.host, -1)) return Fail(ErrnoToWin32(e, false));
+  }
   int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(src.host.c_str(), target.c_str())
                                                : renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, target.c_str(),
                                                            RENAME_NOREPLACE);
@@ -494,6 +513,9 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     rc = rename(src.host.c_str(), target.c_str());
   }
   if (rc != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin32(errno, false));
+  if (writeThrough) {
+    if (int e = plat::fileint::SyncAfterRename(target)) return Fail(ErrnoToWin32(e, false));
+  }
   return TRUE;
 }
 
@@ -715,6 +737,11 @@ BOOL PlatDurableWrites() { return g_durable ? TRUE : FALSE; }
 void PlatSetDiskSpace(LONGLONG bytes) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_diskLeft = bytes < 0 ? -1 : bytes;
+}
+
+void PlatSetReadFault(LONGLONG bytes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_readLeft = bytes < 0 ? -1 : bytes;
 }
 
 BOOL PlatStatW(LPCWSTR name, PlatFileStat* st) {

@@ -1,12 +1,16 @@
 // Private profiles: INI files in Windows-1252 with CR LF line ends, read afresh on every
 // call and rewritten whole through a temporary file and a rename, so a reader never
 // sees half a file. Comments and the layout of untouched lines are kept.
+//
+// A write reads the file, changes it and renames the new version into place while it
+// holds an advisory lock on a lock file beside the profile, so that writers in other
+// processes (and threads) do not lose each other's changes. Readers take no lock.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,9 +43,6 @@ struct Ini {
   std::vector<Line> preamble;  // lines before the first section
   std::vector<Section> sections;
 };
-
-std::mutex g_writeMutex;
-unsigned g_tmpCounter = 0;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
@@ -91,27 +92,52 @@ Line ParseLine(const Text& raw) {
   return l;
 }
 
-// Reads the profile; FALSE when the file does not exist or cannot be read.
-bool Load(const std::string& host, Ini& ini) {
+// What reading a profile found. A file that exists but cannot be read whole is
+// `unreadable`: readers see it as absent, and a writer must not replace it.
+enum class Found { absent, read, unreadable };
+
+// Reads the profile; on `unreadable` *err holds the reason.
+Found Load(const std::string& host, Ini& ini, DWORD* err = nullptr) {
   ini = Ini{};
-  if (host.empty()) return false;
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  auto refuse = [err](DWORD e) {
+    if (err) *err = e;
+    return Found::unreadable;
+  };
+  if (host.empty()) return Found::absent;
+  // Non-blocking, so that a pipe in the profile's place cannot hold the caller.
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Found::absent;
+    return refuse(plat::fileint::ErrnoToWin32(errno, false));
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+  if (fstat(fd, &st) != 0) {
     close(fd);
-    return false;
+    return refuse(ERROR_READ_FAULT);
+  }
+  // A file nobody may read is unreadable whoever the host user is (root ignores the mode).
+  if (!S_ISREG(st.st_mode) || !(st.st_mode & 0444)) {
+    close(fd);
+    return refuse(ERROR_ACCESS_DENIED);
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxProfileBytes) {
+    close(fd);
+    return refuse(ERROR_INVALID_DATA);
   }
   std::string bytes;
   char buf[8192];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = plat::fileint::ReadHost(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-    if (bytes.size() > kMaxProfileBytes) {
+    if (n < 0) {
       close(fd);
-      return false;
+      return refuse(errno == EIO ? ERROR_READ_FAULT : plat::fileint::ErrnoToWin32(errno, false));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > kMaxProfileBytes) {  // it grew while being read
+      close(fd);
+      return refuse(ERROR_INVALID_DATA);
     }
   }
   close(fd);
@@ -137,7 +163,7 @@ bool Load(const std::string& host, Ini& ini) {
     }
     (cur ? cur->lines : ini.preamble).push_back(ParseLine(raw));
   }
-  return true;
+  return Found::read;
 }
 
 bool Save(const std::string& host, const Ini& ini) {
@@ -154,12 +180,7 @@ bool Save(const std::string& host, const Ini& ini) {
   std::string bytes = plat::WideToAnsi(text);
 
   std::string tmp;
-  int fd = -1;
-  for (int i = 0; i < 100 && fd < 0; ++i) {
-    tmp = host + ".~" + std::to_string(getpid()) + "-" + std::to_string(++g_tmpCounter);
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = plat::fileint::CreateTemporary(host, &tmp);
   if (fd < 0) {
     SetLastError(plat::fileint::ErrnoToWin32(errno, true));
     return false;
@@ -177,8 +198,10 @@ bool Save(const std::string& host, const Ini& ini) {
     }
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
+  if (err)
+    close(fd);
+  else
+    err = plat::fileint::RenameIntoPlace(tmp, host, fd);
   if (err) {
     unlink(tmp.c_str());
     SetLastError(plat::fileint::ErrnoToWin32(err, false));
@@ -186,6 +209,50 @@ bool Save(const std::string& host, const Ini& ini) {
   }
   return true;
 }
+
+// The writers' lock of one profile: an exclusive flock on "NAME.~lock" beside it. The
+// holder removes the lock file before letting go, so none is left behind; a writer that
+// got the lock on a file already removed tries again on the current one.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& host) : path_(host + ".~lock") {
+    for (;;) {
+      fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        err_ = errno;
+        return;
+      }
+      int rc;
+      while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) {
+        err_ = errno;
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+      struct stat held, now;
+      if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+          held.st_ino == now.st_ino)
+        return;
+      close(fd_);  // the file was removed by the holder before us
+    }
+  }
+  ~WriteLock() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());
+    close(fd_);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  int error() const { return err_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int err_ = 0;
+};
 
 Section* FindSection(Ini& ini, const Text& name) {
   for (auto& s : ini.sections) {
@@ -350,14 +417,23 @@ BOOL Write(const char16_t* section, const char16_t* key, const char16_t* value, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(g_writeMutex);
+  WriteLock lock(host);
+  if (!lock.held()) {
+    SetLastError(plat::fileint::ErrnoToWin32(lock.error(), true));
+    return FALSE;
+  }
   struct stat st;
   if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & 0222))) {
     SetLastError(ERROR_ACCESS_DENIED);  // a read-only profile stays as it is
     return FALSE;
   }
+  // Never replace what could not be read: the one key would be all that is left.
   Ini ini;
-  Load(host, ini);
+  DWORD readErr = 0;
+  if (Load(host, ini, &readErr) == Found::unreadable) {
+    SetLastError(readErr);
+    return FALSE;
+  }
   Text sec = Trim(section);
   bool changed = false;
   if (!key) {

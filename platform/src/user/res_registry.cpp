@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "base/handles.h"
 #include "user/user_internal.h"
@@ -36,6 +37,11 @@ struct Icon {
 struct Resources {
   std::recursive_mutex lock;
   std::map<std::pair<HINSTANCE, UINT>, std::u16string> strings;
+  // Texts handed out by pointer (LoadStringW with cch 0). The caller keeps such a
+  // pointer as it would one into a loaded module, so it must survive the string being
+  // replaced or removed: these copies are never freed. One copy per distinct text keeps
+  // them bounded by the texts the modules have.
+  std::set<std::u16string> handedOut;
   std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<StoredMenu>> menus;
   std::map<std::pair<HINSTANCE, UINT>, std::unique_ptr<StoredDialog>> dialogs;
   std::map<std::pair<HINSTANCE, UINT>, HICON> iconByKey;
@@ -196,7 +202,7 @@ PLAT_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buf, int cch) {
     return 0;
   }
   if (cch == 0) {
-    *(const WCHAR**)buf = it->second.c_str();
+    *(const WCHAR**)buf = r.handedOut.insert(it->second).first->c_str();
     return (int)it->second.size();
   }
   lstrcpynW(buf, it->second.c_str(), cch);

@@ -1,5 +1,5 @@
-// The process-wide device-info cache (one compiled configuration, of one model, at a
-// time) and the section readers that look papers, trays, resolutions, bins, media,
+// The process-wide device-info cache (one compiled configuration, of one model and
+// description, at a time) and the section readers that look papers, trays, resolutions, bins, media,
 // dithers, insertion codes and a few texts up in it. Every call takes the devmode as
 // its handle; paper sizes and margins are in 1/720 inch.
 #pragma once
@@ -12,22 +12,27 @@
 // not used.
 BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD unused);
 // TRUE when a model is cached and equals the devmode's model field (at most its 32
-// characters are compared).
+// characters are compared), and the cached configuration came from the description of
+// the devmode's printer.
 BOOL ValidCfgModel(const DriverDevmode* dm);
 // Keeps a copy of the locked configuration's product text as the cached model; FALSE
 // when the configuration has none.
 BOOL SetCfgModel(const DeviceConfig* cfg);
 // Frees the cached configuration and clears the devmode's handle. With a null devmode
-// (process detach) the cached model text is freed as well.
+// (process detach) the cached model text is freed as well. A configuration that is still
+// locked (a section held, a reader running) is freed when its last lock is released.
 void DiscardDeviceInfo(DriverDevmode* dm);
 // Makes a configuration that the caller loaded itself (a tool reading a description or a
-// store without a printer) the cached one, and the devmode one of its model. The cache
+// store without a printer) the cached one, and the devmode one of its model (and of its
+// printer's description, when it has a printer). The cache
 // owns the block from then on; FALSE (and the block freed) when it has no product text.
 BOOL AdoptDeviceInfo(DriverDevmode* dm, HGLOBAL hCfg);
 // The cached configuration's handle (0 when none).
 HGLOBAL CachedCfgHandle();
 
-// Section access.
+// Section access. Every lock is released through the same devmode, and each release
+// finds the configuration its lock was taken on, even when the devmode has been given
+// another one since.
 SectionInfo* GetAndLockSection(DriverDevmode* dm, DWORD section);
 void ReleaseSectionLock(DriverDevmode* dm);
 // Address of entry index of the section, the section locked until ReleaseSectionData;

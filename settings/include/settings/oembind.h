@@ -91,7 +91,11 @@ struct FTAB {
   FARPROC GetConfig;
   FARPROC InitUIData;
   FARPROC SetHPVList;
+  // The uses of a devmode's kept table that hold a reference of it (FTAB_KEPT_FOR_*).
+  DWORD keptFor;
 };
+constexpr DWORD FTAB_KEPT_FOR_PAGES = 0x1;  // from OEMGetPropertyPages to OEMEndSession
+constexpr DWORD FTAB_KEPT_FOR_DOC = 0x2;    // from OEMStartDoc to OEMEndDoc or OEMAbortDoc
 
 // Binding.
 FTAB* FillFunctionTableEx(DriverDevmode* dm, LPCWSTR printerName, FTAB* existing);
