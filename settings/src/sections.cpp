@@ -205,38 +205,50 @@ BOOL GetCustPaperMargins(DriverDevmode* dm, LONG* left, LONG* top, LONG* right, 
   return TRUE;
 }
 
-BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* length, LONG* imgWidth,
-                          LONG* imgLength, LONG* left, LONG* top, SHORT orientation) {
-  CfgLock lock(dm);
-  if (!lock) return FALSE;
-  const DeviceConfig* cfg = lock.cfg();
-  if (!IsPaperIndex(cfg, paperIndex)) return FALSE;
+BOOL CfgPaperRecordSize(const DeviceConfig* cfg, LONG paperIndex, LONG* width, LONG* length) {
+  DimsRecord r;
+  if (!cfg || !DimsOf(cfg, paperIndex, 0, &r)) return FALSE;
+  Put(width, r.width);
+  Put(length, r.length);
+  return TRUE;
+}
+
+BOOL CfgPaperGeometry(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
+                      PaperGeometry* out) {
+  if (!dm || !cfg || !out || !IsPaperIndex(cfg, paperIndex)) return FALSE;
   if (IsCustomIndex(cfg, paperIndex)) {
     LONG cw, cl;
+    DimsRecord portrait;
     if (!CustomSize(dm, cfg, paperIndex, &cw, &cl)) return FALSE;
     const CfgHeader& h = cfg->hdr;
-    if (orientation == DMORIENT_LANDSCAPE) {
-      Put(width, cw);
-      Put(length, cl);
-    } else {
-      Put(width, cl);
-      Put(length, cw);
-    }
-    Put(imgWidth, LessMargins(cw, h.customLeftMargin, h.customRightMargin));
-    Put(imgLength, LessMargins(cl, h.customTopMargin, h.customBottomMargin));
-    Put(left, LONG(h.customLeftMargin));
-    Put(top, LONG(h.customTopMargin));
+    out->width = orientation == DMORIENT_LANDSCAPE ? cw : cl;
+    out->length = orientation == DMORIENT_LANDSCAPE ? cl : cw;
+    out->imgWidth = LessMargins(cw, h.customLeftMargin, h.customRightMargin);
+    out->imgLength = LessMargins(cl, h.customTopMargin, h.customBottomMargin);
+    out->left = LONG(h.customLeftMargin);
+    out->top = LONG(h.customTopMargin);
+    out->feed = DimsOf(cfg, paperIndex, 0, &portrait) ? portrait.feed : 0;
     return TRUE;
   }
   int o = orientation == DMORIENT_LANDSCAPE && cfg->hdr.version > 8 ? 1 : 0;
   DimsRecord r;
   if (!DimsOf(cfg, paperIndex, o, &r)) return FALSE;
-  Put(width, r.width);
-  Put(length, r.length);
-  Put(imgWidth, r.imgWidth);
-  Put(imgLength, r.imgLength);
-  Put(left, r.left);
-  Put(top, r.top);
+  *out = PaperGeometry{r.width, r.length, r.imgWidth, r.imgLength, r.left, r.top, r.feed};
+  return TRUE;
+}
+
+BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* length, LONG* imgWidth,
+                          LONG* imgLength, LONG* left, LONG* top, SHORT orientation) {
+  CfgLock lock(dm);
+  if (!lock) return FALSE;
+  PaperGeometry g;
+  if (!CfgPaperGeometry(dm, lock.cfg(), paperIndex, orientation, &g)) return FALSE;
+  Put(width, g.width);
+  Put(length, g.length);
+  Put(imgWidth, g.imgWidth);
+  Put(imgLength, g.imgLength);
+  Put(left, g.left);
+  Put(top, g.top);
   return TRUE;
 }
 

@@ -335,4 +335,101 @@ TEST_F(GdiTest, IconsAndShapesAreRecorded) {
   PlatRemoveResources(inst);
 }
 
+// ---- printer DCs and font families ----
+
+struct Families {
+  std::vector<std::string> names;
+  std::vector<DWORD> types;
+  int stopAfter = -1;
+};
+
+int CALLBACK CollectFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lp) {
+  auto* f = reinterpret_cast<Families*>(lp);
+  f->names.push_back(plat::WideToUtf8(lf->lfFaceName));
+  f->types.push_back(type);
+  EXPECT_EQ((tm->tmPitchAndFamily & TMPF_TRUETYPE) != 0, type == TRUETYPE_FONTTYPE);
+  return f->stopAfter < 0 || int(f->names.size()) < f->stopAfter;
+}
+
+class PrinterDcTest : public GdiTest {
+ protected:
+  void SetUp() override {
+    GdiTest::SetUp();
+    PlatPrinterSpec spec{u"Laser", u"Quadrell", u"C:\\d\\kmrender.dll", u"C:\\d\\P1.PDD", u"C:\\d\\uiconfig.dll",
+                         u"C:\\port.prn"};
+    ASSERT_TRUE(PlatAddPrinter(&spec));
+  }
+  void TearDown() override {
+    PlatSetFontFamilies(nullptr, 0);
+    GdiTest::TearDown();
+  }
+  static Families Enumerate(HDC dc, LPCWSTR family = nullptr, int stopAfter = -1, int* result = nullptr) {
+    Families f;
+    f.stopAfter = stopAfter;
+    int r = EnumFontFamiliesW(dc, family, CollectFamily, reinterpret_cast<LPARAM>(&f));
+    if (result) *result = r;
+    return f;
+  }
+};
+
+TEST_F(PrinterDcTest, OnlyAnInstalledPrinterHasADc) {
+  HDC dc = CreateDCW(u"WINSPOOL", u"Laser", nullptr, nullptr);
+  ASSERT_NE(dc, 0u);
+  EXPECT_EQ(GetObjectType(dc), DWORD(OBJ_DC));
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", u"Missing", nullptr, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(CreateDCW(u"SOMETHING", u"Laser", nullptr, nullptr), 0u);
+  EXPECT_EQ(CreateDCW(nullptr, u"Laser", nullptr, nullptr), 0u);
+}
+
+TEST_F(PrinterDcTest, FamiliesOfASetList) {
+  const PlatFontFamily list[] = {{u"Courier New", TRUE}, {u"System", FALSE}, {u"Arial", TRUE}, {u"arial", TRUE},
+                                 {u"A family name that is longer than thirty-one", TRUE}};
+  PlatSetFontFamilies(list, 5);
+  HDC dc = CreateDCW(u"WINSPOOL", u"Laser", nullptr, nullptr);
+  int result = 0;
+  Families f = Enumerate(dc, nullptr, -1, &result);
+  // In order of the names, each once, cut to 31 characters.
+  EXPECT_EQ(f.names, (std::vector<std::string>{"A family name that is longer th", "Arial", "Courier New", "System"}));
+  EXPECT_EQ(f.types, (std::vector<DWORD>{TRUETYPE_FONTTYPE, TRUETYPE_FONTTYPE, TRUETYPE_FONTTYPE, 0}));
+  EXPECT_EQ(result, 1);
+  // The callback's 0 stops the enumeration and is its result.
+  f = Enumerate(dc, nullptr, 2, &result);
+  EXPECT_EQ(f.names.size(), 2u);
+  EXPECT_EQ(result, 0);
+  // A named family gives its styles only.
+  f = Enumerate(dc, u"COURIER NEW");
+  EXPECT_EQ(f.names, (std::vector<std::string>{"Courier New"}));
+  EXPECT_TRUE(Enumerate(dc, u"Helvetica").names.empty());
+  EXPECT_EQ(EnumFontFamiliesW(0x1234, nullptr, CollectFamily, 0), 0);
+  // An empty list is no families at all.
+  PlatSetFontFamilies(list, 0);
+  EXPECT_TRUE(Enumerate(dc).names.empty());
+  DeleteDC(dc);
+}
+
+std::u16string W(const std::string& s) { return plat::Utf8ToWide(s); }
+
+// A new root reports the installed fonts again: fontconfig's, each once and in order.
+TEST_F(PrinterDcTest, InstalledFamilies) {
+  const PlatFontFamily list[] = {{u"Only", TRUE}};
+  PlatSetFontFamilies(list, 1);
+  testsupport::MakeFreshRoot();
+  PlatPrinterSpec spec{u"Laser", u"Quadrell", u"C:\\d\\kmrender.dll", u"C:\\d\\P1.PDD", u"C:\\d\\uiconfig.dll",
+                       u"C:\\port.prn"};
+  ASSERT_TRUE(PlatAddPrinter(&spec));
+  HDC dc = CreateDCW(u"WINSPOOL", u"Laser", nullptr, nullptr);
+  Families f = Enumerate(dc);
+  EXPECT_EQ(std::count(f.names.begin(), f.names.end(), "Only"), 0);
+  for (size_t i = 0; i < f.names.size(); ++i) {
+    EXPECT_LE(f.names[i].size(), 31u);
+    if (i) {
+      EXPECT_LT(lstrcmpiW(W(f.names[i - 1]).c_str(), W(f.names[i]).c_str()), 0) << f.names[i];
+    }
+  }
+  DeleteDC(dc);
+}
+
 }  // namespace

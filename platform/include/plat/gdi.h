@@ -4,6 +4,7 @@
 // matched through fontconfig and measured with FreeType; logical units are pixels at
 // 96 dpi.
 #pragma once
+#include "devmode.h"
 #include "types.h"
 #include "errors.h"
 
@@ -215,6 +216,23 @@ PLAT_API int GetDeviceCaps(HDC hdc, int index);
 PLAT_API HWND WindowFromDC(HDC hdc);
 PLAT_API int SaveDC(HDC hdc);
 PLAT_API BOOL RestoreDC(HDC hdc, int saved);
+
+// Printer device contexts: the driver "WINSPOOL" and the name of an installed printer
+// (ERROR_INVALID_PRINTER_NAME when there is none); "DISPLAY" gives the screen's. The
+// output name and the devmode are not used. Deleted with DeleteDC.
+PLAT_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devmode);
+
+// Font families. The families are those fontconfig lists (or the list a test set,
+// plat/testing.h), in order of their names; a family is TrueType when one of its fonts
+// is a TrueType or OpenType file. Without a family name the callback runs once per
+// family, with one it runs once per style of that family. The enumeration stops when
+// the callback returns 0; the result is the callback's last result (1 when it never
+// ran, 0 for a DC that does not exist).
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+typedef int (CALLBACK* FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD fontType, LPARAM lParam);
+PLAT_API int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
 
 // Objects.
 PLAT_API HFONT CreateFontIndirectW(const LOGFONTW* lf);

@@ -26,3 +26,11 @@ PLAT_API void PlatSetBootId(const char* id);
 // How many times this process has forced a file or folder to the disk for a rename into
 // place.
 PLAT_API ULONG PlatDurableSyncs();
+// The font families the GDI font enumeration reports under the current root, in place
+// of the installed ones; a null list goes back to the installed fonts. A new root
+// starts with the installed fonts again.
+typedef struct {
+  LPCWSTR face;
+  BOOL trueType;
+} PlatFontFamily;
+PLAT_API void PlatSetFontFamilies(const PlatFontFamily* families, DWORD count);

@@ -61,6 +61,7 @@ struct DcState {
 struct Dc {
   HWND hwnd = 0;
   bool memory = false;
+  bool printer = false;  // a printer's DC: no window, drawn into nothing
   DcState s;
   std::vector<DcState> saved;
 };
@@ -409,6 +410,74 @@ PLAT_API HDC CreateCompatibleDC(HDC hdc) {
   return NewDc(g, 0, true);
 }
 
+PLAT_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
+  if (!driver) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (wcsicmp16(driver, u"DISPLAY") == 0) return GetDC(0);
+  if (wcsicmp16(driver, u"WINSPOOL") != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // Only an installed printer has a DC.
+  HANDLE printer = 0;
+  std::u16string name = device ? device : u"";
+  if (name.empty() || !OpenPrinterW(name.data(), &printer, nullptr)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return 0;
+  }
+  ClosePrinter(printer);
+  Gdi& g = G();
+  std::lock_guard lk(g.lock);
+  HDC h = NewDc(g, 0, true);
+  if (h) g.dcs[h].printer = true;
+  return h;
+}
+
+PLAT_API int EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
+  {
+    Gdi& g = G();
+    std::lock_guard lk(g.lock);
+    if (!DcOf(g, hdc)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+  }
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The callback runs without the GDI lock: it may draw or enumerate again.
+  int result = 1;
+  for (const plat::internal::gdi::FontFamily& f : plat::internal::gdi::FontFamilies()) {
+    if (family && *family && wcsicmp16(family, f.face.c_str()) != 0) continue;
+    LOGFONTW lf{};
+    wcscpy_cap(lf.lfFaceName, LF_FACESIZE, f.face.c_str());
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfOutPrecision = f.trueType ? OUT_TT_PRECIS : OUT_DEFAULT_PRECIS;
+    lf.lfPitchAndFamily = BYTE(f.fixedPitch ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_DONTCARE);
+    TEXTMETRICW tm{};
+    tm.tmCharSet = ANSI_CHARSET;
+    // As on Windows, the pitch bit is set for variable-pitch fonts.
+    tm.tmPitchAndFamily = BYTE((f.fixedPitch ? 0 : TMPF_FIXED_PITCH) | (f.trueType ? TMPF_VECTOR | TMPF_TRUETYPE : 0) |
+                               (lf.lfPitchAndFamily & 0xF0));
+    const DWORD type = f.trueType ? TRUETYPE_FONTTYPE : 0;
+    // One call per family, or one per style when a family was named.
+    std::vector<plat::internal::gdi::FontStyle> styles = f.styles;
+    if (!family || !*family) styles = {{FW_NORMAL, false}};
+    for (const auto& st : styles) {
+      lf.lfWeight = st.weight;
+      lf.lfItalic = st.italic;
+      tm.tmWeight = st.weight;
+      tm.tmItalic = st.italic;
+      result = proc(&lf, &tm, type, lParam);
+      if (!result) return 0;
+    }
+  }
+  return result;
+}
+
 PLAT_API BOOL DeleteDC(HDC hdc) {
   Gdi& g = G();
   std::lock_guard lk(g.lock);
@@ -654,7 +723,7 @@ PLAT_API int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
 PLAT_API DWORD GetObjectType(HGDIOBJ obj) {
   Gdi& g = G();
   std::lock_guard lk(g.lock);
-  if (Dc* d = DcOf(g, obj)) return d->memory ? OBJ_MEMDC : OBJ_DC;
+  if (Dc* d = DcOf(g, obj)) return d->memory && !d->printer ? OBJ_MEMDC : OBJ_DC;
   Object* o = Obj(g, obj);
   return o ? o->type : 0;
 }

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -45,6 +46,10 @@ struct Fonts {
   FT_Library lib = nullptr;
   bool triedInit = false;
   std::map<Key, Sized> sized;
+  // A test's family list and the root it was set under.
+  bool familiesSet = false;
+  std::string familiesRoot;
+  std::vector<FontFamily> families;
 };
 
 Fonts& F() {
@@ -122,6 +127,55 @@ void Fallback(const Key& k, Sized& s) {
   tm.tmMaxCharWidth = cell;
 }
 
+void EnsureInit(Fonts& f) {
+  if (f.triedInit) return;
+  f.triedInit = true;
+  if (FT_Init_FreeType(&f.lib)) f.lib = nullptr;
+  FcInit();
+  std::atexit(Shutdown);
+}
+
+bool NameLess(const FontFamily& a, const FontFamily& b) { return wcsicmp16(a.face.c_str(), b.face.c_str()) < 0; }
+
+// Merges fonts into families by their (cut) names, compared without case.
+void AddFont(std::vector<FontFamily>& out, std::u16string face, bool trueType, bool fixed, FontStyle style) {
+  if (face.size() > LF_FACESIZE - 1) face.resize(LF_FACESIZE - 1);
+  if (face.empty()) return;
+  for (FontFamily& f : out) {
+    if (wcsicmp16(f.face.c_str(), face.c_str()) != 0) continue;
+    f.trueType = f.trueType || trueType;
+    f.styles.push_back(style);
+    return;
+  }
+  out.push_back(FontFamily{face, trueType, fixed, {style}});
+}
+
+std::vector<FontFamily> InstalledFamilies(Fonts& f) {
+  EnsureInit(f);
+  std::vector<FontFamily> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SPACING, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
+    FcChar8* format = nullptr;
+    bool trueType = FcPatternGetString(p, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
+                    (strcmp((const char*)format, "TrueType") == 0 || strcmp((const char*)format, "CFF") == 0);
+    int spacing = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(p, FC_SPACING, 0, &spacing);
+    FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    FontStyle style{weight >= FC_WEIGHT_BOLD ? FW_BOLD : FW_NORMAL, slant != FC_SLANT_ROMAN};
+    AddFont(out, plat::Utf8ToWide((const char*)family), trueType, spacing == FC_MONO, style);
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return out;
+}
+
 Sized& Resolve(const LOGFONTW& lf) {
   Fonts& f = F();
   Key k = KeyOf(lf);
@@ -136,12 +190,7 @@ Sized& Resolve(const LOGFONTW& lf) {
   s.tm.tmLastChar = 0xFFFC;
   s.tm.tmDefaultChar = u'?';
   s.tm.tmBreakChar = u' ';
-  if (!f.triedInit) {
-    f.triedInit = true;
-    if (FT_Init_FreeType(&f.lib)) f.lib = nullptr;
-    FcInit();
-    std::atexit(Shutdown);
-  }
+  EnsureInit(f);
   s.file = Match(lf, k);
   if (!f.lib || s.file.empty() || FT_New_Face(f.lib, s.file.c_str(), 0, &s.face)) {
     s.face = nullptr;
@@ -222,4 +271,29 @@ std::string FontFileFor(const LOGFONTW& lf) {
   return s.face ? s.file : std::string();
 }
 
+std::vector<FontFamily> FontFamilies() {
+  Fonts& f = F();
+  std::vector<FontFamily> out;
+  {
+    std::lock_guard g(f.lock);
+    if (f.familiesSet && f.familiesRoot == plat::RootFolder())
+      out = f.families;
+    else
+      out = InstalledFamilies(f);
+  }
+  std::sort(out.begin(), out.end(), NameLess);
+  return out;
+}
+
 }  // namespace plat::internal::gdi
+
+void PlatSetFontFamilies(const PlatFontFamily* families, DWORD count) {
+  using namespace plat::internal::gdi;
+  Fonts& f = F();
+  std::lock_guard g(f.lock);
+  f.families.clear();
+  f.familiesSet = families != nullptr;
+  f.familiesRoot = plat::RootFolder();
+  for (DWORD i = 0; families && i < count; ++i)
+    if (families[i].face) AddFont(f.families, families[i].face, families[i].trueType != 0, false, {FW_NORMAL, false});
+}

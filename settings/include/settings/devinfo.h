@@ -99,6 +99,15 @@ BOOL GetPaperDimensions(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* l
                         LONG* imgLength, LONG* left, LONG* top);
 BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* length, LONG* imgWidth,
                           LONG* imgLength, LONG* left, LONG* top, SHORT orientation);
+// The same over a configuration the caller holds locked, with the feed value of the
+// paper's record (its portrait record for the custom paper).
+struct PaperGeometry {
+  LONG width, length, imgWidth, imgLength, left, top, feed;
+};
+BOOL CfgPaperGeometry(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
+                      PaperGeometry* out);
+// Width and length of a paper's portrait record.
+BOOL CfgPaperRecordSize(const DeviceConfig* cfg, LONG paperIndex, LONG* width, LONG* length);
 BOOL GetPaperPixels(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* height, SHORT orientation);
 BOOL CalcApproxPaperPixels(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* height, SHORT orientation);
 // The first paper whose size (0.1 mm, for the devmode's orientation) lies within the

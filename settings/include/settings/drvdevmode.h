@@ -4,10 +4,19 @@
 // layout are 4-byte slots here: they hold global-memory handles, never native pointers.
 #pragma once
 #include <plat/win32.h>
+#include <settings/dmflags.h>
 
 constexpr WORD DM_PRIVATE_MARK = 484;     // also the size of the devmode without custom data
 constexpr WORD DM_PRIVATE_VERSION = 0x1010;
 constexpr DWORD DM_MODEL_NAME_CHARS = 32;
+constexpr WORD DM_PUBLIC_SIZE = sizeof(DEVMODEW);
+constexpr WORD DM_PRIVATE_SIZE = DM_PRIVATE_MARK - DM_PUBLIC_SIZE;
+constexpr WORD DM_SPEC_VERSION_CURRENT = 0x401;
+constexpr WORD DM_DRIVER_VERSION = 0x410;
+// The colour-correction block (preset, gamma, mode and the four records) is copied and
+// cleared as one unit.
+constexpr DWORD DM_CC_BLOCK_OFFSET = 0x1B0;
+constexpr DWORD DM_CC_BLOCK_SIZE = 40;
 
 #pragma pack(push, 1)
 // One colour-correction record.
@@ -131,6 +140,8 @@ static_assert(offsetof(DriverDevmode, hLongName) == 0x19C);
 static_assert(offsetof(DriverDevmode, dmFlags) == 0x1A0);
 static_assert(offsetof(DriverDevmode, colorPreset) == 0x1B0);
 static_assert(offsetof(DriverDevmode, cc) == 0x1B8);
+static_assert(offsetof(DriverDevmode, colorPreset) == DM_CC_BLOCK_OFFSET);
+static_assert(offsetof(DriverDevmode, reserved13) - DM_CC_BLOCK_OFFSET == DM_CC_BLOCK_SIZE);
 
 // A devmode pointer is a driver devmode when it carries the private mark.
 inline bool DM_IsDriverDevmode(const DriverDevmode* dm) {
@@ -143,4 +154,20 @@ inline BYTE* DM_CustomData(DriverDevmode* dm) {
   if (!dm || !dm->custDataSlot) return nullptr;
   if (DWORD(dm->dm.dmSize) + dm->dm.dmDriverExtra <= DM_PRIVATE_MARK) return nullptr;
   return reinterpret_cast<BYTE*>(dm) + DM_PRIVATE_MARK;
+}
+
+// The bytes a devmode says it holds: its public part and what follows it.
+inline DWORD DM_Total(const DEVMODEW* dm) { return DWORD(dm->dmSize) + dm->dmDriverExtra; }
+
+// Sets the custom-data slot from the devmode's own sizes. The slot keeps the custom
+// data's offset (never an address, which would not survive a copy): 484 when custom
+// data follows the private part, else 0.
+inline void DM_SetCustDataSlot(DriverDevmode* dm) {
+  if (dm) dm->custDataSlot = DM_Total(&dm->dm) > DM_PRIVATE_MARK ? DM_PRIVATE_MARK : 0;
+}
+
+// The colour-correction block as bytes.
+inline BYTE* DM_CCBlock(DriverDevmode* dm) { return reinterpret_cast<BYTE*>(dm) + DM_CC_BLOCK_OFFSET; }
+inline const BYTE* DM_CCBlock(const DriverDevmode* dm) {
+  return reinterpret_cast<const BYTE*>(dm) + DM_CC_BLOCK_OFFSET;
 }

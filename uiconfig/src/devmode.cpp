@@ -1,0 +1,173 @@
+// The devmode's size, validation, long printer name, blocks and run-time slots.
+#include <uiconfig/devmode.h>
+
+#include <settings/drvlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "devmode_private.h"
+
+namespace {
+
+// Where the run-time slots lie (offsets from the devmode's start) and how wide they are.
+struct Slot {
+  DWORD offset, width;
+};
+#define DM_SLOT(f) Slot{offsetof(DriverDevmode, f), sizeof(DriverDevmode::f)}
+constexpr Slot kRunTimeSlots[] = {
+    DM_SLOT(hPrinter),        DM_SLOT(backSlot),      DM_SLOT(fontSubOpen),   DM_SLOT(fontSubDevCount),
+    DM_SLOT(fontSubHostCount), DM_SLOT(fontSubDevNames), DM_SLOT(fontSubHostNames), DM_SLOT(fontSubMap),
+    DM_SLOT(custDataSlot),    DM_SLOT(hFontSubTable), DM_SLOT(hJobName),      DM_SLOT(halftoneSwitch),
+    DM_SLOT(hCfg),            DM_SLOT(oemSession),    DM_SLOT(hKeptTable),    DM_SLOT(savedSession),
+    DM_SLOT(hLongName),       DM_SLOT(outDevmodeSlot),
+};
+#undef DM_SLOT
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+namespace devmode {
+
+void ClearPrivateReferences(BYTE* privatePart, DWORD privateBytes) {
+  if (!privatePart) return;
+  for (const Slot& s : kRunTimeSlots) {
+    const DWORD at = s.offset - DM_PUBLIC_SIZE;
+    if (at + s.width <= privateBytes) memset(privatePart + at, 0, s.width);
+  }
+}
+
+bool IsDriverPrivatePart(const BYTE* privatePart, DWORD privateBytes) {
+  if (!privatePart || privateBytes < sizeof(WORD)) return false;
+  WORD mark;
+  memcpy(&mark, privatePart, sizeof mark);
+  return mark == DM_PRIVATE_MARK;
+}
+
+size_t FieldLen(const char* s, size_t width) {
+  size_t n = 0;
+  while (n < width && s[n]) ++n;
+  return n;
+}
+
+size_t FieldLen(const WCHAR* s, size_t width) {
+  size_t n = 0;
+  while (n < width && s[n]) ++n;
+  return n;
+}
+
+std::u16string DeviceNameOf(const DEVMODEW* dm) {
+  return std::u16string(dm->dmDeviceName, FieldLen(dm->dmDeviceName, CCHDEVICENAME));
+}
+
+std::u16string PrinterNameOf(const DriverDevmode* dm) {
+  if (dm->hLongName) {
+    std::u16string name;
+    if (auto* p = static_cast<const WCHAR*>(GlobalLock(dm->hLongName))) {
+      name.assign(p, FieldLen(p, GlobalSize(dm->hLongName) / sizeof(WCHAR)));
+      GlobalUnlock(dm->hLongName);
+    }
+    return name;
+  }
+  return DeviceNameOf(&dm->dm);
+}
+
+WORD WordAt(const SectionView& v, DWORD i) {
+  if (i >= v.count() || v.entrySize() < sizeof(WORD)) return 0;
+  const BYTE* e = v.Entry(i);
+  return e ? ReadWord(e) : 0;
+}
+
+std::u16string SlotText(const SectionView& v, DWORD i) {
+  std::u16string s;
+  const BYTE* e = i < v.count() ? v.Entry(i) : nullptr;
+  if (!e) return s;
+  for (DWORD at = 0; at + sizeof(WCHAR) <= v.entrySize(); at += sizeof(WCHAR)) {
+    WCHAR c;
+    memcpy(&c, e + at, sizeof c);
+    if (!c) break;
+    s.push_back(c);
+  }
+  return s;
+}
+
+void PutField32(WCHAR* field, const WCHAR* text, size_t length) {
+  const size_t n = length < CCHDEVICENAME ? length : CCHDEVICENAME;
+  memset(field, 0, CCHDEVICENAME * sizeof(WCHAR));
+  if (n) memcpy(field, text, n * sizeof(WCHAR));
+}
+
+}  // namespace devmode
+
+DWORD ENV_DevmodeSize(void) { return DM_PRIVATE_MARK; }
+
+DWORD ENV_CustDataOffset(void) { return ENV_DevmodeSize(); }
+
+BOOL ENV_ValidSize(const DriverDevmode* dm, DWORD expectedTotal) {
+  return dm && dm->dm.dmSize == DM_PUBLIC_SIZE && DM_Total(&dm->dm) == expectedTotal;
+}
+
+BOOL ENV_ValidVersion(const DriverDevmode* dm) {
+  return dm && dm->dm.dmSpecVersion == DM_SPEC_VERSION_CURRENT && dm->dm.dmDriverVersion == DM_DRIVER_VERSION;
+}
+
+BOOL ENV_ValidModelName(const DriverDevmode* dm, const char* modelName) {
+  if (!dm || !modelName) return FALSE;
+  const size_t n = devmode::FieldLen(dm->modelName, DM_MODEL_NAME_CHARS);
+  if (n != devmode::FieldLen(modelName, DM_MODEL_NAME_CHARS)) return FALSE;
+  for (size_t i = 0; i < n; ++i)
+    if (UpperAscii(dm->modelName[i]) != UpperAscii(modelName[i])) return FALSE;
+  return TRUE;
+}
+
+BOOL ENV_ValidDevmode(const DriverDevmode* dm, const char* modelName, DWORD expectedTotal) {
+  // The size first: the model name lies in the private part, which only a devmode of the
+  // expected size is known to have.
+  return dm && ENV_ValidSize(dm, expectedTotal) && ENV_ValidVersion(dm) && ENV_ValidModelName(dm, modelName);
+}
+
+BOOL ENV_AttachLongPrinterName(DriverDevmode* dm, LPCWSTR printerName) {
+  if (!dm) return FALSE;
+  // Whatever the slot held was meaningful only where it was set.
+  dm->hLongName = 0;
+  if (!printerName) return TRUE;
+  const size_t n = wcslen16(printerName);
+  if (n < CCHDEVICENAME) return TRUE;
+  HGLOBAL h = GlobalAlloc(GHND, (n + 1) * sizeof(WCHAR));
+  auto* p = h ? static_cast<WCHAR*>(GlobalLock(h)) : nullptr;
+  if (!p) {
+    if (h) GlobalFree(h);
+    return FALSE;
+  }
+  memcpy(p, printerName, n * sizeof(WCHAR));
+  GlobalUnlock(h);
+  dm->hLongName = h;
+  return TRUE;
+}
+
+BOOL ENV_FreeLongPrinterName(DriverDevmode* dm) {
+  if (!dm) return FALSE;
+  if (dm->hLongName) GlobalFree(dm->hLongName);
+  dm->hLongName = 0;
+  return TRUE;
+}
+
+DriverDevmode* ENV_AllocDevmode(DWORD total) {
+  if (total < DM_PRIVATE_MARK || total > DM_MAX_TOTAL) return nullptr;
+  HGLOBAL h = GlobalAlloc(GHND, total);
+  auto* dm = h ? static_cast<DriverDevmode*>(GlobalLock(h)) : nullptr;
+  if (!dm && h) GlobalFree(h);
+  return dm;
+}
+
+void ENV_FreeDevmode(DriverDevmode* dm) {
+  if (!dm) return;
+  ENV_FreeLongPrinterName(dm);
+  FreeLockedBlock(dm);
+}
+
+DriverDevmode* ClearReferences(DriverDevmode* dm) {
+  if (dm) devmode::ClearPrivateReferences(reinterpret_cast<BYTE*>(dm) + DM_PUBLIC_SIZE, DM_PRIVATE_SIZE);
+  return dm;
+}
