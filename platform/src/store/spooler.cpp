@@ -68,6 +68,7 @@ std::unordered_map<HANDLE, OpenedPrinter> g_printers;
 plat::internal::HandleRange g_printerHandles{plat::internal::kPrinterHandles};
 
 std::atomic<DWORD> g_dataWrites{0};
+std::atomic<DWORD> g_dataWriteFault{0};  // a test's refusal of every printer-data write
 
 BOOL Fail(DWORD err) {
   SetLastError(err);
@@ -404,7 +405,10 @@ DWORD PortError(int err) {
 }  // namespace
 
 namespace plat::internal {
-void ResetSpooler() { g_dataWrites = 0; }
+void ResetSpooler() {
+  g_dataWrites = 0;
+  g_dataWriteFault = 0;
+}
 }  // namespace plat::internal
 
 // ---- printers ----
@@ -459,6 +463,8 @@ BOOL PlatDeletePrinter(LPCWSTR name) {
 }
 
 DWORD PlatPrinterDataWrites(void) { return g_dataWrites; }
+
+void PlatFailPrinterDataWrites(DWORD error) { g_dataWriteFault = error; }
 
 DWORD PlatPrinterHandlesOutstanding(void) {
   std::lock_guard<std::mutex> lock(plat::store::Mutex());
@@ -705,6 +711,7 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
   int64_t id = 0;
   if (DWORD err = ResolvePrinter(txn, printer, &id)) return err;
   if (!name || (!data && size)) return ERROR_INVALID_PARAMETER;
+  if (DWORD fault = g_dataWriteFault) return fault;
   if (!PutNamedValue(txn, kUpsertPrinterData, id, View(name), type, data, size) || !txn.Commit())
     return ERROR_CANTWRITE;
   ++g_dataWrites;
@@ -718,6 +725,7 @@ DWORD PlatSetPrinterDataValues(HANDLE printer, const PlatPrinterValue* values, D
   if (!values && count) return ERROR_INVALID_PARAMETER;
   for (DWORD i = 0; i < count; ++i)
     if (!values[i].name || (!values[i].data && values[i].size)) return ERROR_INVALID_PARAMETER;
+  if (DWORD fault = g_dataWriteFault) return fault;
   DWORD changed = 0;
   for (DWORD i = 0; i < count; ++i) {
     const PlatPrinterValue& v = values[i];
