@@ -10,7 +10,12 @@
 // returns the exit status.
 #define QUADRELL_SUBCOMMANDS(X) \
   X("compile", CmdCompile, "compile a printer description into its compiled configuration") \
-  X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store")
+  X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store") \
+  X("install", CmdInstall, "install a printer for a printer description") \
+  X("list", CmdList, "list the installed printers") \
+  X("caps", CmdCaps, "show a printer's device capabilities") \
+  X("settings", CmdSettings, "show or change a printer's default settings") \
+  X("remove", CmdRemove, "remove an installed printer")
 
 #define QUADRELL_DECLARE(name, fn, summary) int fn(int argc, char** argv);
 QUADRELL_SUBCOMMANDS(QUADRELL_DECLARE)

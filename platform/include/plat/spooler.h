@@ -90,6 +90,11 @@ PLAT_API BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW de
 PLAT_API BOOL ClosePrinter(HANDLE printer);
 // Levels 1, 2, 5, 8 and 9; other levels fail with ERROR_INVALID_LEVEL.
 PLAT_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed);
+// The local printers (flags PRINTER_ENUM_LOCAL, no server name), ordered by name, at
+// levels 1, 2 and 5: the structures one after another, then what they point to.
+#define PRINTER_ENUM_LOCAL 0x00000002
+PLAT_API BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed,
+                            LPDWORD returned);
 // Level 2: port, comment and the default devmode; command 0.
 PLAT_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 // Results: 0 success, ERROR_FILE_NOT_FOUND (2) missing value, ERROR_MORE_DATA (234)

@@ -217,20 +217,28 @@ void Put(BYTE* buf, const T& v) {
 
 bool AnsweredLevel(DWORD level) { return level == 1 || level == 2 || level == 5 || level == 8 || level == 9; }
 
-size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
+size_t LevelSize(DWORD level) {
+  switch (level) {
+    case 1: return sizeof(PRINTER_INFO_1W);
+    case 2: return sizeof(PRINTER_INFO_2W);
+    case 8:
+    case 9: return sizeof(PRINTER_INFO_8W);
+    default: return sizeof(PRINTER_INFO_5W);
+  }
+}
+
+// The structure of a level for one printer at `at` (null when measuring), its texts and
+// devmode through the packer, which may hold several structures before its texts.
+void FillPrinter(DWORD level, const PrinterRow& r, Packer& p, BYTE* at) {
   if (level == 1) {
     PRINTER_INFO_1W info{};
-    Packer p(buf, sizeof info);
     std::u16string description = r.name + u"," + r.driverName + u",";
     info.pDescription = p.Str(description);
     info.pName = p.Str(r.name);
     info.pComment = p.Str(r.comment);
-    Put(buf, info);
-    return p.used();
-  }
-  if (level == 2) {
+    Put(at, info);
+  } else if (level == 2) {
     PRINTER_INFO_2W info{};
-    Packer p(buf, sizeof info);
     if (r.hasDevmode) info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode));
     info.pServerName = nullptr;
     info.pPrinterName = p.Str(r.name);
@@ -245,24 +253,31 @@ size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
     info.pParameters = p.Str(u"");
     info.Attributes = r.attributes;
     info.Priority = 1;
-    Put(buf, info);
-    return p.used();
-  }
-  if (level == 8 || level == 9) {
+    Put(at, info);
+  } else if (level == 8 || level == 9) {
     PRINTER_INFO_8W info{};
-    Packer p(buf, sizeof info);
     if (r.hasDevmode) info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode));
-    Put(buf, info);
-    return p.used();
+    Put(at, info);
+  } else {
+    PRINTER_INFO_5W info{};
+    info.pPrinterName = p.Str(r.name);
+    info.pPortName = p.Str(r.port);
+    info.Attributes = r.attributes;
+    info.DeviceNotSelectedTimeout = kNotSelectedTimeout;
+    info.TransmissionRetryTimeout = kRetryTimeout;
+    Put(at, info);
   }
-  PRINTER_INFO_5W info{};
-  Packer p(buf, sizeof info);
-  info.pPrinterName = p.Str(r.name);
-  info.pPortName = p.Str(r.port);
-  info.Attributes = r.attributes;
-  info.DeviceNotSelectedTimeout = kNotSelectedTimeout;
-  info.TransmissionRetryTimeout = kRetryTimeout;
-  Put(buf, info);
+}
+
+size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
+  Packer p(buf, LevelSize(level));
+  FillPrinter(level, r, p, buf);
+  return p.used();
+}
+
+size_t PackPrinters(DWORD level, const std::vector<PrinterRow>& rows, BYTE* buf) {
+  Packer p(buf, rows.size() * LevelSize(level));
+  for (size_t i = 0; i < rows.size(); ++i) FillPrinter(level, rows[i], p, buf ? buf + i * LevelSize(level) : nullptr);
   return p.used();
 }
 
@@ -556,6 +571,34 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD need
   *needed = static_cast<DWORD>(size);
   if (!buf || cb < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
   PackPrinter(level, row, buf);
+  return TRUE;
+}
+
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned) {
+  if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
+  *returned = 0;
+  if (!(flags & PRINTER_ENUM_LOCAL) || !View(name).empty()) return Fail(ERROR_INVALID_PARAMETER);
+  if (level != 1 && level != 2 && level != 5) return Fail(ERROR_INVALID_LEVEL);
+  Txn txn(false);
+  if (!txn.ok()) return Fail(txn.error());
+  std::vector<PrinterRow> rows;
+  {
+    std::vector<int64_t> ids;
+    Stmt st(txn, "SELECT id FROM printers ORDER BY fold");
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(st.Int(0));
+    if (rc != SQLITE_DONE) return Fail(ERROR_CANTREAD);
+    for (int64_t id : ids) {
+      rows.emplace_back();
+      if (!LoadPrinter(txn, id, &rows.back())) return Fail(ERROR_CANTREAD);
+    }
+  }
+  size_t size = PackPrinters(level, rows, nullptr);
+  if (!SizeFits(size)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  *needed = static_cast<DWORD>(size);
+  if (!buf || cb < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  PackPrinters(level, rows, buf);
+  *returned = static_cast<DWORD>(rows.size());
   return TRUE;
 }
 
