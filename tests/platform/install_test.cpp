@@ -169,10 +169,41 @@ TEST_F(InstallTest, RemovalTakesTheFormsNoOtherPrinterUses) {
 
 // A removal goes on when the printer's interface DLL is gone.
 TEST_F(InstallTest, RemovalWithoutItsDll) {
-  PlatPrinterSpec spec = Spec(u"Orphan", u"/nonexistent/uiconfig.dll");
+  const std::u16string gone = u"/nonexistent/uiconfig.dll";
+  PlatPrinterSpec spec = Spec(u"Orphan", gone);
   ASSERT_TRUE(PlatAddPrinter(&spec));
   EXPECT_TRUE(PlatRemovePrinter(u"Orphan"));
   EXPECT_FALSE(Exists(u"Orphan"));
+}
+
+TEST_F(InstallTest, PrintersAreEnumeratedByName) {
+  ASSERT_TRUE(Install(u"Laser Two"));
+  ASSERT_TRUE(Install(u"laser one"));
+  for (DWORD level : {1u, 2u, 5u}) {
+    SCOPED_TRACE(level);
+    DWORD needed = 0, count = 7;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, nullptr, 0, &needed, &count));
+    EXPECT_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(count, 0u);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, buf.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 2u);
+    if (level == 5) {
+      auto* info = reinterpret_cast<PRINTER_INFO_5W*>(buf.data());
+      EXPECT_EQ(std::u16string(info[0].pPrinterName), u"laser one");
+      EXPECT_EQ(std::u16string(info[1].pPrinterName), u"Laser Two");
+      EXPECT_EQ(std::u16string(info[1].pPortName), port_);
+    } else if (level == 2) {
+      auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+      EXPECT_EQ(std::u16string(info[1].pPrinterName), u"Laser Two");
+      EXPECT_EQ(info[0].pDevMode, nullptr);  // the test DLL stores none
+    }
+  }
+  DWORD needed = 0, count = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0, &needed, &count));
+  EXPECT_LAST_ERROR(ERROR_INVALID_LEVEL);
+  EXPECT_FALSE(EnumPrintersW(0, nullptr, 5, nullptr, 0, &needed, &count));
+  EXPECT_LAST_ERROR(ERROR_INVALID_PARAMETER);
 }
 
 // Two handles exclude each other whether they are in one process or two (the processes
