@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "report.h"
+
 namespace {
 
 const char kUsage[] =
@@ -19,26 +21,13 @@ const char kUsage[] =
     "Compiles the printer description file DESCRIPTION into its compiled configuration\n"
     "and writes it as a \"bdd\" store: STORE, or the description's path with the\n"
     "extension \"bdd\". Each error in the description is printed on standard error as\n"
-    "FILE:LINE: MESSAGE [error N]; the exit status is 0 when the description compiled\n"
-    "without an error, 1 when it has errors or the store cannot be written, 2 for a\n"
-    "usage error.\n"
+    "FILE:LINE: MESSAGE [error N], and a description that does not compile says why;\n"
+    "the exit status is 0 when the description compiled without an error, 1 when it\n"
+    "has errors or the store cannot be written, 2 for a usage error.\n"
     "\n"
     "options:\n"
     "  -o, --output STORE  write the store to STORE\n"
     "  -h, --help          show this help\n";
-
-struct Report {
-  int errors = 0;
-};
-
-void OnError(const char* message, int code, LPCWSTR file, DWORD line, const char*, int, void* context) {
-  auto* report = static_cast<Report*>(context);
-  report->errors++;
-  std::string text = message ? message : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::string name = file ? plat::WideToUtf8(file) : std::string("?");
-  fprintf(stderr, "%s:%u: %s [error %d]\n", name.c_str(), static_cast<unsigned>(line), text.c_str(), code);
-}
 
 // The store beside the description, named as the load flow names it.
 bool DefaultStore(const std::string& description, std::string* store) {
@@ -102,26 +91,22 @@ int CmdCompile(int argc, char** argv) {
     if (hCfg) GlobalFree(hCfg);
     return 1;
   }
-  Report report;
-  PddCompileOptions opts{OnError, &report, FALSE};
-  std::u16string wide = plat::Utf8ToWide(description);
-  // Papers get their Windows ids from the print server's forms, as they do when the
-  // driver compiles for a printer.
-  HANDLE server = 0;
-  OpenPrinterW(nullptr, &server, nullptr);
-  BOOL compiled = PDD_CompileFile(server, hCfg, cfg, wide.c_str(), &opts);
-  if (server) ClosePrinter(server);
+  int errors = 0;
+  PddBuildResult result = PDD_BUILD_OK;
+  BOOL compiled = CompileDescription(hCfg, cfg, description, &errors, &result);
   int rc = 0;
   if (!compiled) {
-    if (!report.errors) fprintf(stderr, "%s: does not compile (it needs at least a resolution, a paper and an input slot)\n",
-                                description.c_str());
+    // A description that cannot be read has said why in its error.
+    if (result != PDD_BUILD_UNREADABLE)
+      fprintf(stderr, "%s: does not compile: %s\n", description.c_str(), BuildFailureText(result).c_str());
     rc = 1;
   } else if (!WriteCfgBinary(cfg, store.c_str())) {
-    fprintf(stderr, "quadrell compile: cannot write %s\n", store.c_str());
+    const DWORD lastError = GetLastError();
+    fprintf(stderr, "quadrell compile: cannot write %s: %s\n", store.c_str(), WhyNotWritable(store, lastError).c_str());
     rc = 1;
   } else {
     MakeNewer(description, store);
-    if (report.errors) rc = 1;
+    if (errors) rc = 1;
   }
   GlobalUnlock(hCfg);
   FreeDeviceConfig(hCfg);

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "report.h"
 
 namespace {
 
@@ -22,8 +25,9 @@ const char kUsage[] =
     "(the value the settings command takes) beside its display name in quotes. A file\n"
     "whose extension is \"bdd\"\n"
     "is read as a compiled configuration store, any other file is compiled as a\n"
-    "description. The exit status is 0 on success, 1 when the file cannot be read or\n"
-    "compiled, 2 for a usage error.\n"
+    "description; each error in the description is printed on standard error as\n"
+    "FILE:LINE: MESSAGE [error N]. The exit status is 0 on success, 1 when the file\n"
+    "cannot be read or compiled, 2 for a usage error.\n"
     "\n"
     "options:\n"
     "  -h, --help  show this help\n";
@@ -79,6 +83,9 @@ void ShowPapers(DriverDevmode* dm, const DeviceConfig* cfg) {
   for (DWORD i = 0; i < Count(cfg, SECT_PAPER_NAME); ++i) {
     LONG w = 0, l = 0, iw = 0, il = 0, left = 0, top = 0;
     GetPaperDimensionsEx(dm, LONG(i), &w, &l, &iw, &il, &left, &top, DMORIENT_PORTRAIT);
+    // In portrait the custom paper's size comes length first, as the settings API gives
+    // it; every paper is shown width first, its printable size too.
+    if (LONG(i) == cfg->hdr.customPaperIndex) std::swap(w, l);
     bool custom = IsCustomPaperIndex(dm, LONG(i));
     printf("  %2u  %s  id %3u  select %3u  %7.1f x %7.1f mm  %5d x %5d  printable %5d x %5d at %d,%d%s%s\n",
            unsigned(i), Option(cfg, SECT_PAPER_INTNAME, SECT_PAPER_NAME, i).c_str(), unsigned(GetPaperID(dm, i)),
@@ -140,24 +147,30 @@ void ShowInsertion(DriverDevmode* dm) {
   }
 }
 
-// Loads the file into a new configuration block; 0 when it cannot be read or compiled.
-HGLOBAL Load(const std::string& path) {
+// Loads the file into a new configuration block; 0 when it cannot be read or compiled,
+// with why in failure. A description's errors are printed as it is compiled.
+HGLOBAL Load(const std::string& path, std::string* failure) {
   HGLOBAL h = DDIStartup(0);
   auto* cfg = h ? static_cast<DeviceConfig*>(GlobalLock(h)) : nullptr;
   if (!cfg) {
     if (h) GlobalFree(h);
+    *failure = BuildFailureText(PDD_BUILD_MEMORY);
     return 0;
   }
-  std::u16string wide = plat::Utf8ToWide(path);
   BOOL ok = FALSE;
   if (IsStore(path)) {
+    std::u16string wide = plat::Utf8ToWide(path);
     ok = ReadCfgBinary(cfg, wide.c_str());
+    if (!ok) {
+      *failure = WhyNotReadable(path);
+      if (failure->empty()) *failure = "not a compiled configuration store";
+    }
   } else {
-    // The print server's forms give the papers their Windows ids.
-    HANDLE server = 0;
-    OpenPrinterW(nullptr, &server, nullptr);
-    ok = DDIReadPDDFile(server, h, cfg, wide.c_str());
-    if (server) ClosePrinter(server);
+    int errors = 0;
+    PddBuildResult result = PDD_BUILD_OK;
+    ok = CompileDescription(h, cfg, path, &errors, &result);
+    // A description that cannot be read has said why in its error.
+    if (!ok && result != PDD_BUILD_UNREADABLE) *failure = BuildFailureText(result);
   }
   GlobalUnlock(h);
   if (!ok) {
@@ -191,9 +204,11 @@ int CmdShow(int argc, char** argv) {
     fputs(kUsage, stderr);
     return 2;
   }
-  HGLOBAL h = Load(file);
+  std::string failure;
+  HGLOBAL h = Load(file, &failure);
   if (!h) {
-    fprintf(stderr, "quadrell show: %s: cannot be %s\n", file.c_str(), IsStore(file) ? "read" : "compiled");
+    fprintf(stderr, "quadrell show: %s: cannot be %s%s%s\n", file.c_str(), IsStore(file) ? "read" : "compiled",
+            failure.empty() ? "" : ": ", failure.c_str());
     return 1;
   }
   DriverDevmode dm;

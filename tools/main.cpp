@@ -11,6 +11,7 @@
 #define QUADRELL_SUBCOMMANDS(X) \
   X("compile", CmdCompile, "compile a printer description into its compiled configuration") \
   X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store") \
+  X("fax", CmdFax, "choose fax recipients, edit the address book, write a job's fax text") \
   X("install", CmdInstall, "install a printer for a printer description") \
   X("list", CmdList, "list the installed printers") \
   X("caps", CmdCaps, "show a printer's device capabilities") \

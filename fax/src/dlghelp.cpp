@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fax/jobtext.h"
 #include "fax/module.h"
 #include "fax/resources.h"
 
@@ -86,6 +87,13 @@ LRESULT CALLBACK IconWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+void SetIconOf(HWND iconWindow, UINT iconId) {
+  if (!iconWindow) return;
+  LONG value = GetWindowLongW(iconWindow, kIconIdOffset);
+  SetWindowLongW(iconWindow, kIconIdOffset, static_cast<LONG>((static_cast<DWORD>(value) & 0xFFFF0000u) | (iconId & 0xFFFFu)));
+  InvalidateRect(iconWindow, nullptr, TRUE);
 }
 
 void CreateBoldFont(HWND control) {
@@ -316,6 +324,62 @@ int ShowLimitError(HWND dialog, LONG c, LONG n, LONG m) {
   std::u16string text = LimitErrorText(c, n, m);
   std::u16string caption = FaxStringW(IDS_ERROR, "Error");
   return MessageBoxW(dialog, text.c_str(), caption.c_str(), MB_OK);
+}
+
+std::string TypedText(std::string_view ansi, size_t cap, bool multiLine, UINT codePage) {
+  std::string clean;
+  if (multiLine) {
+    // Every kind of line break becomes CR LF; other control characters go as in any
+    // single line.
+    std::string line;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+      char c = ansi[i];
+      if (c == '\r' || c == '\n') {
+        clean += LineSafe(line.c_str()) + "\r\n";
+        line.clear();
+        if (c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') ++i;
+      } else if (c) {
+        line += c;
+      }
+    }
+    clean += LineSafe(line.c_str());
+  } else {
+    clean = LineSafe(std::string(ansi).c_str());
+  }
+  if (cap == 0) return std::string();
+  // The cut falls on a character boundary and never between CR and LF.
+  size_t end = 0;
+  for (size_t i = 0; i < clean.size();) {
+    size_t n = IsLeadByteOf(codePage, static_cast<BYTE>(clean[i])) && i + 1 < clean.size() ? 2 : 1;
+    if (clean[i] == '\r' && i + 1 < clean.size() && clean[i + 1] == '\n') n = 2;
+    if (i + n > cap - 1) break;
+    i += n;
+    end = i;
+  }
+  clean.resize(end);
+  return clean;
+}
+
+std::string GetDlgItemAnsi(HWND dialog, int id, size_t cap, bool multiLine) {
+  HWND control = GetDlgItem(dialog, id);
+  int n = control ? GetWindowTextLengthW(control) : 0;
+  std::u16string wide(static_cast<size_t>(n > 0 ? n : 0) + 1, u'\0');
+  int got = control ? GetWindowTextW(control, wide.data(), n + 1) : 0;
+  wide.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return TypedText(plat::WideToAnsi(wide), cap, multiLine, GetACP());
+}
+
+void GetDlgItemAnsi(HWND dialog, int id, char* field, size_t cap, bool multiLine) {
+  if (!field || cap == 0) return;
+  CopyField(field, cap, GetDlgItemAnsi(dialog, id, cap, multiLine).c_str());
+}
+
+BOOL SetDlgItemAnsi(HWND dialog, int id, const char* text) {
+  return SetDlgItemTextW(dialog, id, plat::AnsiToWide(text ? text : "").c_str());
+}
+
+void EnableDlgItem(HWND dialog, int id, bool enable) {
+  if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, enable ? TRUE : FALSE);
 }
 
 void ExpandSelection(HWND listBox, const OXObList& book, OXObList& result, bool keepGroups) {

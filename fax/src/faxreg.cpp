@@ -26,23 +26,6 @@ constexpr DWORD kJobNameChars = 1024;   // job key names up to 1023 characters
 constexpr size_t kOverrideSize = 1024;  // read limit of the driver overrides
 constexpr char16_t kDriverSettings[] = u"Printers\\Settings\\Printers\\";
 
-// Closes a registry key on every path out.
-class Key {
- public:
-  Key() = default;
-  explicit Key(HKEY h) : h_(h) {}
-  ~Key() {
-    if (h_) RegCloseKey(h_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY Get() const { return h_; }
-  HKEY* Out() { return &h_; }
-
- private:
-  HKEY h_ = 0;
-};
-
 bool BuildPath(const char* printerKey, const char16_t* tail, std::u16string& path) {
   path.clear();
   if (!printerKey || !*printerKey) return false;
@@ -94,6 +77,10 @@ void ReadText(HKEY key, const char16_t* name, char* field, size_t cap) {
 }
 
 }  // namespace
+
+RegKey::~RegKey() {
+  if (h_) RegCloseKey(h_);
+}
 
 bool FaxKeyPath(const char* printerKey, std::u16string& path) { return BuildPath(printerKey, u"\\FAX", path); }
 
@@ -174,7 +161,7 @@ void ReadRecipients(HKEY key, OXObList& recipients) {
     if (rc == ERROR_MORE_DATA) continue;  // longer than any recipient key
     if (rc != ERROR_SUCCESS) break;
     if (!StartsWithRecip(name, cch)) continue;
-    Key sub;
+    RegKey sub;
     if (RegOpenKeyExW(key, name, 0, KEY_READ, sub.Out()) != ERROR_SUCCESS) continue;
     auto* r = new (std::nothrow) Recipient;
     if (!r) break;
@@ -200,7 +187,7 @@ bool WriteRecipientList(HKEY key, const OXObList& recipients) {
     if (!r) continue;
     std::string sub = "Recip" + std::to_string(row);
     std::u16string wsub(sub.begin(), sub.end());
-    Key rk;
+    RegKey rk;
     if (RegCreateKeyExW(key, wsub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, rk.Out(),
                         nullptr) != ERROR_SUCCESS) {
       ok = false;
@@ -285,7 +272,7 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
   std::u16string path = kDriverSettings;
   path += plat::AnsiToWide(driverName);
   if (path.size() > kMaxKeyPath) return;
-  Key key(CreateKeyAt(path));
+  RegKey key(CreateKeyAt(path));
   if (!key.Get()) return;
 
   char text[kOverrideSize];
@@ -296,16 +283,19 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst) {
   if (ReadRegString(key.Get(), u"*MaxRecipients", text, sizeof text)) inst.MaxRecipients = ParseDecimal(text);
 }
 
-bool CleanupJobKeys(const char* printerKey) {
+bool CleanupJobKeys(const char* printerKey, DWORD keepJobId) {
   if (GlobalFindAtomW(kFaxAtom) != 0) return false;
   GlobalAddAtomW(kFaxAtom);  // kept for the atom table's lifetime
 
-  Key fax(CreateFaxKey(printerKey));
+  RegKey fax(CreateFaxKey(printerKey));
   if (!fax.Get()) return true;
-  DeleteSubkeysWhere(fax.Get(), [&fax](const WCHAR* name, DWORD cch) {
+  std::string keepName = std::to_string(keepJobId);
+  std::u16string keep(keepName.begin(), keepName.end());
+  DeleteSubkeysWhere(fax.Get(), [&fax, &keep](const WCHAR* name, DWORD cch) {
     if (cch == 1 && name[0] == u'0') return false;  // the recall key stays
+    if (std::u16string_view(name, cch) == keep) return false;  // the current job stays
     // A job key goes once its own subkeys (its recipients) are gone.
-    Key job;
+    RegKey job;
     if (RegOpenKeyExW(fax.Get(), name, 0, KEY_ALL_ACCESS, job.Out()) == ERROR_SUCCESS)
       DeleteSubkeysWhere(job.Get(), [](const WCHAR*, DWORD) { return true; });
     return true;

@@ -14,6 +14,7 @@
 
 #include "fax/entries.h"
 #include "fax/resources.h"
+#include "fax/textrule.h"
 
 namespace fax {
 
@@ -123,7 +124,7 @@ class PjlWriter {
     std::string line = "@PJL COMMENT @@";
     line += code;
     line += '=';
-    line += value;
+    line += BreakCodeMarks(value);
     line += '\n';
     LONG n = AppendToFixedBuffer(buf_.get(), kPjlBufferSize, length_, line.data(), line.size());
     if (n < 0)

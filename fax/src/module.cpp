@@ -30,6 +30,7 @@ void RegisterResources(HINSTANCE instance) {
   for (size_t i = 0; i < FaxStringCount(); ++i) strings.push_back(RES_STRING{FaxStringTable()[i].id, texts[i].c_str()});
   PlatAddStrings(instance, strings.data(), static_cast<UINT>(strings.size()));
   for (UINT id = kFirstIconId; id <= kLastIconId; ++id) PlatAddIcon(instance, id, 32, 32);
+  RegisterDialogResources(instance);
 }
 
 }  // namespace

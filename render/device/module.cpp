@@ -1,1 +1,1 @@
-// kmrender: the graphics DLL. Its DDI entry points arrive with the renderer.
+// kmrender: the graphics DLL. Its DDI entry point arrives with the device record.

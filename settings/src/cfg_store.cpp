@@ -149,9 +149,16 @@ BOOL BinaryCurrentW(LPCWSTR pddPath, LPCWSTR bddPath) {
   return bdd.size > 0 && pdd.mtime < bdd.mtime;
 }
 
+// Seconds since 1970 as a file time (100 ns steps since 1601).
+FILETIME FileTimeOf(DWORD seconds) {
+  const ULONGLONG v = (ULONGLONG(seconds) + 11644473600ull) * 10000000ull;
+  return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
+
 // Writes a temporary file beside the store and renames it into place, durably: a failed
-// write or a crash leaves the previous store, never a partial one.
-BOOL WriteBinaryW(const DeviceConfig* cfg, LPCWSTR path) {
+// write or a crash leaves the previous store, never a partial one. stamp, when given,
+// becomes the store's modification time (seconds since 1970).
+BOOL WriteBinaryW(const DeviceConfig* cfg, LPCWSTR path, const DWORD* stamp = nullptr) {
   WCHAR temp[kPathCch];
   if (!PlatCreateReplacementW(path, temp, kPathCch)) return FALSE;
   HANDLE f = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
@@ -160,6 +167,10 @@ BOOL WriteBinaryW(const DeviceConfig* cfg, LPCWSTR path) {
     return FALSE;
   }
   BOOL ok = CfgWriteImage(cfg, FileWrite, &f);
+  if (ok && stamp) {
+    const FILETIME written = FileTimeOf(*stamp);
+    ok = SetFileTime(f, nullptr, nullptr, &written);
+  }
   if (!CloseHandle(f)) ok = FALSE;
   if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(temp);
@@ -341,6 +352,10 @@ BOOL WriteRegBinary(HANDLE printer, const DeviceConfig* cfg) {
 
 BOOL ReadCfgBinary(DeviceConfig* cfg, LPCWSTR bddPath) {
   if (!cfg || !bddPath) return FALSE;
+  // A store shorter than its header cannot be read. Looking first also keeps the open
+  // from waiting for the writer of a pipe (a pipe or a device has no size).
+  PlatFileStat st{};
+  if (!PlatStatW(bddPath, &st) || st.size < CFG_IMAGE_HEADER_SIZE) return FALSE;
   HANDLE f = CreateFileW(bddPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
   if (f == INVALID_HANDLE_VALUE) return FALSE;
   DWORD high = 0;
@@ -370,9 +385,10 @@ void* g_compileHookCtx = nullptr;
 bool SameSource(const PlatFileStat& a, const PlatFileStat& b) { return a.size == b.size && a.mtime == b.mtime; }
 
 // Shared by both stores: read when marked and current, else compile and store. A
-// store is written only when the description is still the one compiled, and the
-// printer data store is stamped with the time the compilation began: a description
-// changed during or after it is then never older than its stamp.
+// store is written only when the description is still the one compiled, and either
+// store is stamped with the time the compilation began ("BDD_Time", the file's
+// modification time): a description changed during or after it, even one changed
+// after the check, is then never older than its stamp.
 template <class Current, class Read, class Write>
 BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Current current, Read read, Write write) {
   auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
@@ -417,7 +433,7 @@ BOOL BDD_ReadFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* m
   return LoadConfig(
       hCfg, printer, mark, havePaths, [&] { return BinaryCurrentW(g_pddPath, g_bddPath); },
       [&](DeviceConfig* cfg) { return ReadCfgBinary(cfg, g_bddPath); },
-      [&](DeviceConfig* cfg, DWORD) { return WriteBinaryW(cfg, g_bddPath); });
+      [&](DeviceConfig* cfg, DWORD began) { return WriteBinaryW(cfg, g_bddPath, &began); });
 }
 
 void DDIReadCfgFile(HGLOBAL hCfg, HANDLE printer, const DEVMODEW* devmode, BYTE* mark) {

@@ -129,10 +129,7 @@ static constexpr BYTE kCapsBits[] = {0, 2, 3, 1};
 
 LONG DDIGetOutputCaps(DriverDevmode* dm) {
   if (!dm) return 0;
-  BYTE bits = dm->outputFlags & kOutputCapsMask;
-  for (LONG i = 0; i < 4; ++i)
-    if (kCapsBits[i] == bits) return i;
-  return 0;
+  return IndexIn(kCapsBits, BYTE(dm->outputFlags & kOutputCapsMask));
 }
 
 LONG DDISetOutputCaps(DriverDevmode* dm, LONG code) {

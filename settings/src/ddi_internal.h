@@ -54,6 +54,14 @@ inline DRVCC_ENTRY* CCRecord(DriverDevmode* dm, LONG ccClass) {
   return &dm->cc[kSlot[ccClass]];
 }
 
+// Position of value in a table of codes; -1 when it is not there.
+template <class T, size_t N>
+LONG IndexIn(const T (&table)[N], T value) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i] == value) return LONG(i);
+  return -1;
+}
+
 // Sets or clears bits of a flag word.
 template <class T>
 void SetBits(T& word, T bits, bool on) {

@@ -1,6 +1,5 @@
 // Copies, orientation, duplex, collation and emulation of the settings API, and the
 // layout words: N-up, sub-pages, booklet, covers, zoom, poster and sheet handling.
-#include <algorithm>
 #include <iterator>
 
 #include "ddi_internal.h"
@@ -146,10 +145,8 @@ LONG DDISetCollateMode(DriverDevmode* dm, LONG value) {
 
 LONG DDIGetEmulation(DriverDevmode* dm) {
   if (!dm) return 4;
-  WORD e = WORD(dm->emulation & ~kObjectOutput);
-  for (LONG i = 0; i < LONG(std::size(kEmulationWords)); ++i)
-    if (kEmulationWords[i] == e) return i + 1;
-  return kEmulationUnknown;
+  LONG i = IndexIn(kEmulationWords, WORD(dm->emulation & ~kObjectOutput));
+  return i < 0 ? kEmulationUnknown : i + 1;
 }
 
 LONG DDISetEmulation(DriverDevmode* dm, LONG code) {
@@ -163,7 +160,7 @@ LONG DDIGetPagesPerSheet(DriverDevmode* dm) { return dm ? dm->nup & kPagesMask :
 
 LONG DDISetPagesPerSheet(DriverDevmode* dm, LONG pages) {
   static constexpr LONG kAccepted[] = {1, 2, 4, 6, 8, 9, 16};
-  if (!dm || std::find(std::begin(kAccepted), std::end(kAccepted), pages) == std::end(kAccepted)) return 0;
+  if (!dm || IndexIn(kAccepted, pages) < 0) return 0;
   dm->nup = BYTE((dm->nup & ~kPagesMask) | BYTE(pages));
   return 1;
 }
@@ -232,10 +229,7 @@ static constexpr DWORD kDestPaperBits[] = {0, 0x80, 0x40, 0xC0};
 
 LONG DDIGetDestPaper(DriverDevmode* dm) {
   if (!dm) return 0;
-  DWORD bits = dm->dmFlags & kDestPaperMask;
-  for (LONG i = 0; i < 4; ++i)
-    if (kDestPaperBits[i] == bits) return i;
-  return 0;
+  return IndexIn(kDestPaperBits, dm->dmFlags & kDestPaperMask);
 }
 
 LONG DDISetDestPaper(DriverDevmode* dm, LONG mode) {

@@ -76,16 +76,8 @@ LONG DDIGetPaperDimensions(DriverDevmode* dm, LONG index, LONG* width, LONG* len
                            LONG* imgLength, LONG* left, LONG* top, LONG* feed) {
   DevCfg c(dm);
   if (!c) return 0;
-  PaperGeometry g;
-  if (!CfgPaperGeometry(dm, c.cfg(), index, dm->dm.dmOrientation, &g)) return 0;
-  Put(width, g.width);
-  Put(length, g.length);
-  Put(imgWidth, g.imgWidth);
-  Put(imgLength, g.imgLength);
-  Put(left, g.left);
-  Put(top, g.top);
-  Put(feed, g.feed);
-  return 1;
+  return CfgPaperDimensions(dm, c.cfg(), index, dm->dm.dmOrientation, width, length, imgWidth, imgLength, left, top,
+                            feed);
 }
 
 LONG DDISetPaperSize(DriverDevmode* dm, LONG index) {

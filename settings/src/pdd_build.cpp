@@ -10,9 +10,6 @@
 
 namespace {
 
-// Upper bound of a section built from products of counts, so that no size wraps.
-constexpr unsigned long long kMaxSectionBytes = 0x40000000ull;
-
 // Which text of an entry a section holds.
 enum class Field { Display, Name, Value };
 
@@ -91,63 +88,99 @@ void SizeGroup(SectionInfo* si, const PddList& list, std::initializer_list<Measu
 
 BOOL CalcResolutionSizes(PddData* pdd, SectionInfo* si) {
   if (!pdd->resolutions.count) return FALSE;
-  static const SizeRow rows[] = {{9, 2, 1}, {10, 2, 1}, {11, 2, 1}, {12, 8, 0}};
-  SizeGroup(si, pdd->resolutions, {{9, Field::Display, 0}, {10, Field::Name, 0}, {11, Field::Value, 0}, {12, {}, 1}},
+  static const SizeRow rows[] = {
+      {SECT_RES_NAME, 2, 1}, {SECT_RES_INTNAME, 2, 1}, {SECT_RES_VALUE, 2, 1}, {SECT_RES_DPI, 8, 0}};
+  SizeGroup(si, pdd->resolutions,
+            {{SECT_RES_NAME, Field::Display, 0},
+             {SECT_RES_INTNAME, Field::Name, 0},
+             {SECT_RES_VALUE, Field::Value, 0},
+             {SECT_RES_DPI, {}, 1}},
             rows, 4);
   return TRUE;
 }
 
 BOOL CalcPaperSizes(PddData* pdd, SectionInfo* si) {
   if (!pdd->papers.count) return FALSE;
-  static const SizeRow rows[] = {{0, 2, 1}, {1, 2, 1}, {2, 28, 0}, {3, 2, 1}, {4, 2, 0}};
+  static const SizeRow rows[] = {{SECT_PAPER_NAME, 2, 1},
+                                 {SECT_PAPER_INTNAME, 2, 1},
+                                 {SECT_PAPER_DIMS, 28, 0},
+                                 {SECT_PAPER_VALUE, 2, 1},
+                                 {SECT_PAPER_ID, 2, 0}};
   SizeGroup(si, pdd->papers,
-            {{0, Field::Display, 0}, {1, Field::Name, 0}, {2, {}, 2}, {3, Field::Value, 0}, {4, {}, 1}}, rows, 5);
+            {{SECT_PAPER_NAME, Field::Display, 0},
+             {SECT_PAPER_INTNAME, Field::Name, 0},
+             {SECT_PAPER_DIMS, {}, 2},
+             {SECT_PAPER_VALUE, Field::Value, 0},
+             {SECT_PAPER_ID, {}, 1}},
+            rows, 5);
   return TRUE;
 }
 
 BOOL CalcTraySizes(PddData* pdd, SectionInfo* si) {
   if (!pdd->inputSlots.count) return FALSE;
-  static const SizeRow rows[] = {{5, 2, 1}, {6, 2, 1}, {7, 2, 1}, {8, 2, 0}};
-  SizeGroup(si, pdd->inputSlots, {{5, Field::Display, 0}, {6, Field::Name, 0}, {7, Field::Value, 0}, {8, {}, 1}},
+  static const SizeRow rows[] = {
+      {SECT_TRAY_NAME, 2, 1}, {SECT_TRAY_INTNAME, 2, 1}, {SECT_TRAY_VALUE, 2, 1}, {SECT_TRAY_ID, 2, 0}};
+  SizeGroup(si, pdd->inputSlots,
+            {{SECT_TRAY_NAME, Field::Display, 0},
+             {SECT_TRAY_INTNAME, Field::Name, 0},
+             {SECT_TRAY_VALUE, Field::Value, 0},
+             {SECT_TRAY_ID, {}, 1}},
             rows, 4);
   return TRUE;
 }
 
 BOOL CalcDBinSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{16, 2, 1}, {17, 2, 1}, {18, 2, 1}, {19, 2, 0}};
+  static const SizeRow rows[] = {
+      {SECT_DBIN_NAME, 2, 1}, {SECT_DBIN_INTNAME, 2, 1}, {SECT_DBIN_VALUE, 2, 1}, {SECT_DBIN_FLAGS, 2, 0}};
   SizeGroup(si, pdd->outputBins,
-            {{16, Field::Display, 0}, {17, Field::Name, 0}, {18, Field::Value, 0}, {19, {}, 1}}, rows, 4);
+            {{SECT_DBIN_NAME, Field::Display, 0},
+             {SECT_DBIN_INTNAME, Field::Name, 0},
+             {SECT_DBIN_VALUE, Field::Value, 0},
+             {SECT_DBIN_FLAGS, {}, 1}},
+            rows, 4);
   return TRUE;
 }
 
 BOOL CalcMediaSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{20, 2, 1}, {21, 2, 1}, {22, 2, 1}};
-  SizeGroup(si, pdd->mediaTypes, {{20, Field::Display, 0}, {21, Field::Name, 0}, {22, Field::Value, 0}}, rows, 3);
+  static const SizeRow rows[] = {{SECT_MEDIA_NAME, 2, 1}, {SECT_MEDIA_INTNAME, 2, 1}, {SECT_MEDIA_VALUE, 2, 1}};
+  SizeGroup(
+      si, pdd->mediaTypes,
+      {{SECT_MEDIA_NAME, Field::Display, 0}, {SECT_MEDIA_INTNAME, Field::Name, 0}, {SECT_MEDIA_VALUE, Field::Value, 0}},
+      rows, 3);
   return TRUE;
 }
 
 BOOL CalcMiscSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{13, 1, 1}, {14, 1, 1}, {15, 2, 1}, {23, 1, 1}, {24, 1, 1}, {25, 2, 1}};
-  si[13].entrySize = pdd->product.length;
-  si[14].entrySize = pdd->fileVersion.length;
-  si[15].entrySize = pdd->plugIn.length;
-  si[23].entrySize = pdd->portraitText.length;
-  si[24].entrySize = pdd->landscapeText.length;
-  si[25].entrySize = pdd->renderer.length;
+  static const SizeRow rows[] = {{SECT_PRODUCT, 1, 1},         {SECT_FILEVERSION, 1, 1},      {SECT_PLUGIN, 2, 1},
+                                 {SECT_ORIENT_PORTRAIT, 1, 1}, {SECT_ORIENT_LANDSCAPE, 1, 1}, {SECT_ADSRENDERER, 2, 1}};
+  si[SECT_PRODUCT].entrySize = pdd->product.length;
+  si[SECT_FILEVERSION].entrySize = pdd->fileVersion.length;
+  si[SECT_PLUGIN].entrySize = pdd->plugIn.length;
+  si[SECT_ORIENT_PORTRAIT].entrySize = pdd->portraitText.length;
+  si[SECT_ORIENT_LANDSCAPE].entrySize = pdd->landscapeText.length;
+  si[SECT_ADSRENDERER].entrySize = pdd->renderer.length;
   SetSizeInfo(si, rows, 6, 1);
   return TRUE;
 }
 
 BOOL CalcFontMappingSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{26, 2, 1}, {27, 2, 1}, {28, 2, 1}, {29, 2, 0}};
+  static const SizeRow rows[] = {
+      {SECT_FONTMAP_NAME, 2, 1}, {SECT_FONTMAP_INTNAME, 2, 1}, {SECT_FONTMAP_VALUE, 2, 1}, {SECT_FONTMAP_ID, 2, 0}};
   SizeGroup(si, pdd->fontMappings,
-            {{26, Field::Display, 0}, {27, Field::Name, 0}, {28, Field::Value, 0}, {29, {}, 1}}, rows, 4);
+            {{SECT_FONTMAP_NAME, Field::Display, 0},
+             {SECT_FONTMAP_INTNAME, Field::Name, 0},
+             {SECT_FONTMAP_VALUE, Field::Value, 0},
+             {SECT_FONTMAP_ID, {}, 1}},
+            rows, 4);
   return TRUE;
 }
 
 BOOL CalcDownloadMethodSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{30, 2, 1}, {31, 2, 1}, {32, 2, 0}};
-  SizeGroup(si, pdd->downloadMethods, {{30, Field::Display, 0}, {31, Field::Name, 0}, {32, {}, 1}}, rows, 3);
+  static const SizeRow rows[] = {{SECT_DLMETHOD_NAME, 2, 1}, {SECT_DLMETHOD_INTNAME, 2, 1}, {SECT_DLMETHOD_ID, 2, 0}};
+  SizeGroup(
+      si, pdd->downloadMethods,
+      {{SECT_DLMETHOD_NAME, Field::Display, 0}, {SECT_DLMETHOD_INTNAME, Field::Name, 0}, {SECT_DLMETHOD_ID, {}, 1}},
+      rows, 3);
   return TRUE;
 }
 
@@ -156,30 +189,37 @@ const PddDitherMatrix* MatrixOf(const PddListEntry* e) {
 }
 
 BOOL CalcMonoDitherSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{33, 2, 1}, {34, 2, 1}, {35, 2, 0}, {36, 16, 0}};
-  SizeGroup(si, pdd->driverDithers, {{33, Field::Display, 0}, {34, Field::Name, 0}, {35, {}, 1}, {36, {}, 1}}, rows,
-            4);
+  static const SizeRow rows[] = {{SECT_MONODITHER_NAME, 2, 1},
+                                 {SECT_MONODITHER_INTNAME, 2, 1},
+                                 {SECT_MONODITHER_ID, 2, 0},
+                                 {SECT_MONODITHER_MATRIX, 16, 0}};
+  SizeGroup(si, pdd->driverDithers,
+            {{SECT_MONODITHER_NAME, Field::Display, 0},
+             {SECT_MONODITHER_INTNAME, Field::Name, 0},
+             {SECT_MONODITHER_ID, {}, 1},
+             {SECT_MONODITHER_MATRIX, {}, 1}},
+            rows, 4);
   unsigned long long bytes = 0;
   for (const PddListEntry* e = pdd->driverDithers.head; e; e = e->next)
     if (const PddDitherMatrix* m = MatrixOf(e)) bytes += static_cast<unsigned long long>(m->width) * m->height;
-  if (bytes > kMaxSectionBytes) return FALSE;
+  if (bytes > PDD_MAX_SECTION_BYTES) return FALSE;
   if (bytes) {
-    si[37].count = 1;
-    si[37].entrySize = si[37].total = static_cast<DWORD>(bytes);
+    si[SECT_MONODITHER_DATA].count = 1;
+    si[SECT_MONODITHER_DATA].entrySize = si[SECT_MONODITHER_DATA].total = static_cast<DWORD>(bytes);
   }
   return TRUE;
 }
 
 BOOL CalcInsKeySize(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{38, 1, 1}};
-  si[38].entrySize = pdd->insertionKey.length;
+  static const SizeRow rows[] = {{SECT_INSKEY, 1, 1}};
+  si[SECT_INSKEY].entrySize = pdd->insertionKey.length;
   SetSizeInfo(si, rows, 1, 1);
   return TRUE;
 }
 
 BOOL CalcInsCodesSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{39, 1, 1}};
-  si[39].entrySize = Longest(pdd->insertionCodes, Field::Value);
+  static const SizeRow rows[] = {{SECT_INSCODES, 1, 1}};
+  si[SECT_INSCODES].entrySize = Longest(pdd->insertionCodes, Field::Value);
   SetSizeInfo(si, rows, 1, pdd->insertionCodes.count);
   return TRUE;
 }
@@ -188,36 +228,52 @@ BOOL CalcPagePixSizes(PddData* pdd, SectionInfo* si) {
   if (!pdd->pagePixels.count) return TRUE;
   unsigned long long n = static_cast<unsigned long long>(pdd->papers.count) * pdd->resolutions.count;
   if (!n) return TRUE;
-  if (n * 16 > kMaxSectionBytes) return FALSE;
-  si[40].count = static_cast<DWORD>(n);
-  si[40].entrySize = 8;
-  si[40].total = static_cast<DWORD>(n * 16);
+  if (n * 16 > PDD_MAX_SECTION_BYTES) return FALSE;
+  si[SECT_PAGEPIX].count = static_cast<DWORD>(n);
+  si[SECT_PAGEPIX].entrySize = 8;
+  si[SECT_PAGEPIX].total = static_cast<DWORD>(n * 16);
   return TRUE;
 }
 
 BOOL CalcEnvironmentSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{41, 2, 1}, {42, 2, 1}};
-  SizeGroup(si, pdd->environment, {{41, Field::Name, 0}, {42, Field::Value, 0}}, rows, 2);
+  static const SizeRow rows[] = {{SECT_ENV_KEY, 2, 1}, {SECT_ENV_VALUE, 2, 1}};
+  SizeGroup(si, pdd->environment, {{SECT_ENV_KEY, Field::Name, 0}, {SECT_ENV_VALUE, Field::Value, 0}}, rows, 2);
   return TRUE;
 }
 
 BOOL CalcColorMapSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{44, 2, 1}, {43, 2, 1}, {45, 2, 1}, {46, 2, 0}};
-  SizeGroup(si, pdd->colorMaps, {{44, Field::Display, 0}, {43, Field::Name, 0}, {45, Field::Value, 0}, {46, {}, 1}},
+  static const SizeRow rows[] = {{SECT_COLORMAP_NAME, 2, 1},
+                                 {SECT_COLORMAP_INTNAME, 2, 1},
+                                 {SECT_COLORMAP_VALUE, 2, 1},
+                                 {SECT_COLORMAP_GRAY, 2, 0}};
+  SizeGroup(si, pdd->colorMaps,
+            {{SECT_COLORMAP_NAME, Field::Display, 0},
+             {SECT_COLORMAP_INTNAME, Field::Name, 0},
+             {SECT_COLORMAP_VALUE, Field::Value, 0},
+             {SECT_COLORMAP_GRAY, {}, 1}},
             rows, 4);
   return TRUE;
 }
 
 BOOL CalcColorSpaceSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{48, 2, 1}, {47, 2, 1}, {49, 2, 1}};
-  SizeGroup(si, pdd->colorSpaces, {{48, Field::Display, 0}, {47, Field::Name, 0}, {49, Field::Value, 0}}, rows, 3);
+  static const SizeRow rows[] = {
+      {SECT_COLORSPACE_NAME, 2, 1}, {SECT_COLORSPACE_INTNAME, 2, 1}, {SECT_COLORSPACE_VALUE, 2, 1}};
+  SizeGroup(si, pdd->colorSpaces,
+            {{SECT_COLORSPACE_NAME, Field::Display, 0},
+             {SECT_COLORSPACE_INTNAME, Field::Name, 0},
+             {SECT_COLORSPACE_VALUE, Field::Value, 0}},
+            rows, 3);
   return TRUE;
 }
 
 BOOL CalcPrnDitherSizes(PddData* pdd, SectionInfo* si) {
-  static const SizeRow rows[] = {{50, 2, 1}, {51, 2, 1}, {52, 2, 1}};
-  SizeGroup(si, pdd->printerDithers, {{50, Field::Display, 0}, {51, Field::Name, 0}, {52, Field::Value, 0}}, rows,
-            3);
+  static const SizeRow rows[] = {
+      {SECT_PRNDITHER_NAME, 2, 1}, {SECT_PRNDITHER_INTNAME, 2, 1}, {SECT_PRNDITHER_VALUE, 2, 1}};
+  SizeGroup(si, pdd->printerDithers,
+            {{SECT_PRNDITHER_NAME, Field::Display, 0},
+             {SECT_PRNDITHER_INTNAME, Field::Name, 0},
+             {SECT_PRNDITHER_VALUE, Field::Value, 0}},
+            rows, 3);
   return TRUE;
 }
 
@@ -225,16 +281,16 @@ BOOL CalcPrnDitherSizes(PddData* pdd, SectionInfo* si) {
 
 void GetResolutionData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->resolutions;
-  FillTexts(si, 9, l, Field::Display);
-  FillTexts(si, 10, l, Field::Name);
-  FillTexts(si, 11, l, Field::Value);
+  FillTexts(si, SECT_RES_NAME, l, Field::Display);
+  FillTexts(si, SECT_RES_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_RES_VALUE, l, Field::Value);
   DWORD i = 0;
   for (const PddListEntry* e = l.head; e; e = e->next, i++)
-    if (BYTE* slot = Slot(si[12], i)) {
+    if (BYTE* slot = Slot(si[SECT_RES_DPI], i)) {
       LONG dpi[2] = {e->xdpi, e->ydpi};
       memcpy(slot, dpi, sizeof dpi);
     }
-  MarkDefault(si, l, pdd->defaultResolution, {9, 10, 11, 12});
+  MarkDefault(si, l, pdd->defaultResolution, {SECT_RES_NAME, SECT_RES_INTNAME, SECT_RES_VALUE, SECT_RES_DPI});
 }
 
 bool SameName(const WCHAR* a, const WCHAR* b) { return a && b && wcscmp16(a, b) == 0; }
@@ -243,19 +299,19 @@ void GetPaperIDs(PddData* pdd, SectionInfo* si) {
   DWORD nForms = 0;
   FORM_INFO_1W* forms = GetDatabaseForms(pdd->printer, &nForms);
   if (!forms) return;  // every id stays 0
-  WORD counter = 257;
+  WORD counter = PDD_NO_ID + 1;
   std::set<WORD> taken;
   DWORD i = 0;
   for (const PddListEntry* e = pdd->papers.head; e; e = e->next, i++) {
     WORD id;
     if (e == pdd->customPaper) {
-      id = 256;
+      id = PDD_CUSTOM_PAPER_ID;
     } else {
       WCHAR name[PDD_TEXT_SIZE];
       int n = MultiByteToWideChar(CP_ACP, 0, TextOf(e, Field::Display), -1, name, PDD_TEXT_SIZE);
       if (n <= 0) name[0] = 0;
       id = PDD_GetWinPaper(name, forms, nForms, e->width, e->length);
-      if (id == 256 || taken.count(id)) id = counter++;
+      if (id == PDD_NO_ID || taken.count(id)) id = counter++;
     }
     taken.insert(id);
     PutWord(si[SECT_PAPER_ID], i, id);
@@ -265,20 +321,20 @@ void GetPaperIDs(PddData* pdd, SectionInfo* si) {
 
 void GetPaperData(PddData* pdd, SectionInfo* si, DeviceConfig* cfg) {
   const PddList& l = pdd->papers;
-  FillTexts(si, 0, l, Field::Display);
-  FillTexts(si, 1, l, Field::Name);
-  FillTexts(si, 3, l, Field::Value);
+  FillTexts(si, SECT_PAPER_NAME, l, Field::Display);
+  FillTexts(si, SECT_PAPER_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_PAPER_VALUE, l, Field::Value);
   // Portrait records first, then landscape: record i + o x count, 28 bytes each.
-  if (BYTE* dims = static_cast<BYTE*>(si[2].pointer)) {
+  if (BYTE* dims = static_cast<BYTE*>(si[SECT_PAPER_DIMS].pointer)) {
     DWORD i = 0;
-    for (const PddListEntry* e = l.head; e && i < si[2].count; e = e->next, i++) {
+    for (const PddListEntry* e = l.head; e && i < si[SECT_PAPER_DIMS].count; e = e->next, i++) {
       LONG p[7] = {e->width, e->length, e->feed, e->portrait[0], e->portrait[1], e->portrait[2], e->portrait[3]};
       LONG q[7] = {e->width, e->length, e->feed, e->landscape[0], e->landscape[1], e->landscape[2], e->landscape[3]};
       memcpy(dims + static_cast<size_t>(i) * 28, p, 28);
       memcpy(dims + (static_cast<size_t>(l.count) + i) * 28, q, 28);
     }
   }
-  MarkDefault(si, l, pdd->defaultPaper, {0, 1, 2, 3});
+  MarkDefault(si, l, pdd->defaultPaper, {SECT_PAPER_NAME, SECT_PAPER_INTNAME, SECT_PAPER_DIMS, SECT_PAPER_VALUE});
   cfg->hdr.customPaperIndex = ListIndexOf(&l, pdd->customPaper);
   cfg->hdr.customAliasIndex = ListIndexOf(&l, pdd->customAlias);
   GetPaperIDs(pdd, si);
@@ -286,101 +342,108 @@ void GetPaperData(PddData* pdd, SectionInfo* si, DeviceConfig* cfg) {
 
 void GetTrayData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->inputSlots;
-  FillTexts(si, 5, l, Field::Display);
-  FillTexts(si, 6, l, Field::Name);
-  FillTexts(si, 7, l, Field::Value);
-  MarkDefault(si, l, pdd->defaultInputSlot, {5, 6, 7});
-  WORD counter = 256;
+  FillTexts(si, SECT_TRAY_NAME, l, Field::Display);
+  FillTexts(si, SECT_TRAY_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_TRAY_VALUE, l, Field::Value);
+  MarkDefault(si, l, pdd->defaultInputSlot, {SECT_TRAY_NAME, 6, 7});
+  WORD counter = PDD_NO_ID;  // the first tray without a bin id takes this number itself
   DWORD i = 0;
   for (const PddListEntry* e = l.head; e; e = e->next, i++) {
     WORD id = PDD_GetWinTray(e->name.text);
-    PutWord(si[SECT_TRAY_ID], i, id == 256 ? counter++ : id);
+    PutWord(si[SECT_TRAY_ID], i, id == PDD_NO_ID ? counter++ : id);
   }
 }
 
 void GetDBinData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->outputBins;
-  FillTexts(si, 16, l, Field::Display);
-  FillTexts(si, 17, l, Field::Name);
-  FillTexts(si, 18, l, Field::Value);
+  FillTexts(si, SECT_DBIN_NAME, l, Field::Display);
+  FillTexts(si, SECT_DBIN_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_DBIN_VALUE, l, Field::Value);
   DWORD i = 0;
   for (const PddListEntry* e = l.head; e; e = e->next, i++) {
     DWORD bits = e->extraKind == PDD_EXTRA_BINFLAGS && e->extra ? *static_cast<const DWORD*>(e->extra) : 0;
-    PutWord(si[19], i, static_cast<WORD>(bits & 3));
+    PutWord(si[SECT_DBIN_FLAGS], i, static_cast<WORD>(bits & 3));
   }
-  MarkDefault(si, l, pdd->defaultOutputBin, {16, 17, 18, 19});
+  MarkDefault(si, l, pdd->defaultOutputBin, {SECT_DBIN_NAME, SECT_DBIN_INTNAME, SECT_DBIN_VALUE, SECT_DBIN_FLAGS});
 }
 
 void GetMediaData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->mediaTypes;
-  FillTexts(si, 20, l, Field::Display);
-  FillTexts(si, 21, l, Field::Name);
-  FillTexts(si, 22, l, Field::Value);
-  MarkDefault(si, l, pdd->defaultMediaType, {20, 21, 22});
+  FillTexts(si, SECT_MEDIA_NAME, l, Field::Display);
+  FillTexts(si, SECT_MEDIA_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_MEDIA_VALUE, l, Field::Value);
+  MarkDefault(si, l, pdd->defaultMediaType, {SECT_MEDIA_NAME, 21, 22});
 }
 
 void GetMiscData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
-  PutText(si[13], 0, pdd->product.text, false);
-  PutText(si[14], 0, pdd->fileVersion.text, false);
-  PutText(si[15], 0, pdd->plugIn.text, true);
-  PutText(si[23], 0, pdd->portraitText.text, false);
-  PutText(si[24], 0, pdd->landscapeText.text, false);
-  PutText(si[25], 0, pdd->renderer.text, true);
+  PutText(si[SECT_PRODUCT], 0, pdd->product.text, false);
+  PutText(si[SECT_FILEVERSION], 0, pdd->fileVersion.text, false);
+  PutText(si[SECT_PLUGIN], 0, pdd->plugIn.text, true);
+  PutText(si[SECT_ORIENT_PORTRAIT], 0, pdd->portraitText.text, false);
+  PutText(si[SECT_ORIENT_LANDSCAPE], 0, pdd->landscapeText.text, false);
+  PutText(si[SECT_ADSRENDERER], 0, pdd->renderer.text, true);
 }
 
 void GetFontMappingData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->fontMappings;
-  FillTexts(si, 26, l, Field::Display);
-  FillTexts(si, 27, l, Field::Name);
-  FillTexts(si, 28, l, Field::Value);
+  FillTexts(si, SECT_FONTMAP_NAME, l, Field::Display);
+  FillTexts(si, SECT_FONTMAP_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_FONTMAP_VALUE, l, Field::Value);
   DWORD i = 0;
-  for (const PddListEntry* e = l.head; e; e = e->next, i++) PutWord(si[29], i, GetFontMappingID(e->name.text));
-  MarkDefault(si, l, pdd->defaultFontMapping, {26, 27, 28, 29});
+  for (const PddListEntry* e = l.head; e; e = e->next, i++)
+    PutWord(si[SECT_FONTMAP_ID], i, GetFontMappingID(e->name.text));
+  MarkDefault(si, l, pdd->defaultFontMapping,
+              {SECT_FONTMAP_NAME, SECT_FONTMAP_INTNAME, SECT_FONTMAP_VALUE, SECT_FONTMAP_ID});
 }
 
 void GetDownloadMethodData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->downloadMethods;
-  FillTexts(si, 30, l, Field::Display);
-  FillTexts(si, 31, l, Field::Name);
+  FillTexts(si, SECT_DLMETHOD_NAME, l, Field::Display);
+  FillTexts(si, SECT_DLMETHOD_INTNAME, l, Field::Name);
   DWORD i = 0;
-  for (const PddListEntry* e = l.head; e; e = e->next, i++) PutWord(si[32], i, GetDownloadMethodID(e->name.text));
-  MarkDefault(si, l, pdd->defaultDownloadMethod, {30, 31});
+  for (const PddListEntry* e = l.head; e; e = e->next, i++)
+    PutWord(si[SECT_DLMETHOD_ID], i, GetDownloadMethodID(e->name.text));
+  MarkDefault(si, l, pdd->defaultDownloadMethod, {SECT_DLMETHOD_NAME, SECT_DLMETHOD_INTNAME});
 }
 
 void GetMonoDitherData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->driverDithers;
-  FillTexts(si, 33, l, Field::Display);
-  FillTexts(si, 34, l, Field::Name);
+  FillTexts(si, SECT_MONODITHER_NAME, l, Field::Display);
+  FillTexts(si, SECT_MONODITHER_INTNAME, l, Field::Name);
   DWORD i = 0, offset = 0;
-  WORD counter = 257;
+  WORD counter = PDD_NO_ID + 1;
   for (const PddListEntry* e = l.head; e; e = e->next, i++) {
     if (const PddDitherMatrix* m = MatrixOf(e)) {
       DWORD size = m->width * m->height;
-      if (BYTE* slot = Slot(si[36], i)) {
+      if (BYTE* slot = Slot(si[SECT_MONODITHER_MATRIX], i)) {
         DWORD rec[4] = {m->width, m->height, 0, offset};
         memcpy(slot, rec, sizeof rec);
       }
-      if (si[37].pointer && static_cast<unsigned long long>(offset) + size <= si[37].total)
-        memcpy(static_cast<BYTE*>(si[37].pointer) + offset, m->data, size);
+      if (si[SECT_MONODITHER_DATA].pointer &&
+          static_cast<unsigned long long>(offset) + size <= si[SECT_MONODITHER_DATA].total)
+        memcpy(static_cast<BYTE*>(si[SECT_MONODITHER_DATA].pointer) + offset, m->data, size);
       offset += size;
     }
     WORD id = PDD_GetIntMonoDither(e->name.text);
-    PutWord(si[35], i, id == 256 ? counter++ : id);
+    PutWord(si[SECT_MONODITHER_ID], i, id == PDD_NO_ID ? counter++ : id);
   }
-  MarkDefault(si, l, pdd->defaultDither, {33, 34, 35, 36});
+  MarkDefault(si, l, pdd->defaultDither,
+              {SECT_MONODITHER_NAME, SECT_MONODITHER_INTNAME, SECT_MONODITHER_ID, SECT_MONODITHER_MATRIX});
 }
 
-void GetInsKeyData(PddData* pdd, SectionInfo* si, DeviceConfig*) { PutText(si[38], 0, pdd->insertionKey.text, false); }
+void GetInsKeyData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
+  PutText(si[SECT_INSKEY], 0, pdd->insertionKey.text, false);
+}
 
 void GetInsCodesData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   for (const PddListEntry* e = pdd->insertionCodes.head; e; e = e->next) {
     int type = getInsCodeIndex(e->name.text);
-    if (type < 14) PutText(si[39], static_cast<DWORD>(type), e->value.text, false);
+    if (type < 14) PutText(si[SECT_INSCODES], static_cast<DWORD>(type), e->value.text, false);
   }
 }
 
 void GetPagePixData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
-  BYTE* base = static_cast<BYTE*>(si[40].pointer);
+  BYTE* base = static_cast<BYTE*>(si[SECT_PAGEPIX].pointer);
   if (!base) return;
   const DWORD P = pdd->papers.count, R = pdd->resolutions.count;
   DWORD p = 0;
@@ -398,35 +461,36 @@ void GetPagePixData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
 }
 
 void GetEnvironmentData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
-  FillTexts(si, 41, pdd->environment, Field::Name);
-  FillTexts(si, 42, pdd->environment, Field::Value);
+  FillTexts(si, SECT_ENV_KEY, pdd->environment, Field::Name);
+  FillTexts(si, SECT_ENV_VALUE, pdd->environment, Field::Value);
 }
 
 void GetColorMapData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->colorMaps;
-  FillTexts(si, 44, l, Field::Display);
-  FillTexts(si, 43, l, Field::Name);
-  FillTexts(si, 45, l, Field::Value);
+  FillTexts(si, SECT_COLORMAP_NAME, l, Field::Display);
+  FillTexts(si, SECT_COLORMAP_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_COLORMAP_VALUE, l, Field::Value);
   DWORD i = 0;
   for (const PddListEntry* e = l.head; e; e = e->next, i++)
-    PutWord(si[46], i, e->extraKind == PDD_EXTRA_GRAY && e->extra ? 1 : 0);
-  MarkDefault(si, l, pdd->defaultColorMap, {43, 44, 45, 46});
+    PutWord(si[SECT_COLORMAP_GRAY], i, e->extraKind == PDD_EXTRA_GRAY && e->extra ? 1 : 0);
+  MarkDefault(si, l, pdd->defaultColorMap,
+              {SECT_COLORMAP_INTNAME, SECT_COLORMAP_NAME, SECT_COLORMAP_VALUE, SECT_COLORMAP_GRAY});
 }
 
 void GetColorSpaceData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->colorSpaces;
-  FillTexts(si, 48, l, Field::Display);
-  FillTexts(si, 47, l, Field::Name);
-  FillTexts(si, 49, l, Field::Value);
-  MarkDefault(si, l, pdd->defaultColorSpace, {47, 48, 49});
+  FillTexts(si, SECT_COLORSPACE_NAME, l, Field::Display);
+  FillTexts(si, SECT_COLORSPACE_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_COLORSPACE_VALUE, l, Field::Value);
+  MarkDefault(si, l, pdd->defaultColorSpace, {SECT_COLORSPACE_INTNAME, 48, 49});
 }
 
 void GetPrnDitherData(PddData* pdd, SectionInfo* si, DeviceConfig*) {
   const PddList& l = pdd->printerDithers;
-  FillTexts(si, 50, l, Field::Display);
-  FillTexts(si, 51, l, Field::Name);
-  FillTexts(si, 52, l, Field::Value);
-  MarkDefault(si, l, pdd->defaultDither, {50, 51, 52});
+  FillTexts(si, SECT_PRNDITHER_NAME, l, Field::Display);
+  FillTexts(si, SECT_PRNDITHER_INTNAME, l, Field::Name);
+  FillTexts(si, SECT_PRNDITHER_VALUE, l, Field::Value);
+  MarkDefault(si, l, pdd->defaultDither, {SECT_PRNDITHER_NAME, 51, 52});
 }
 
 typedef BOOL (*SizeCalculator)(PddData*, SectionInfo*);
@@ -508,9 +572,9 @@ const NameId kDownloadMethodIds[] = {{"Outline", 1}, {"Bitmap", 0}};
 
 }  // namespace
 
-WORD PDD_GetWinTray(const char* name) { return IdByName(kWinTrays, std::size(kWinTrays), name, 256); }
+WORD PDD_GetWinTray(const char* name) { return IdByName(kWinTrays, std::size(kWinTrays), name, PDD_NO_ID); }
 WORD PDD_GetIntMonoDither(const char* name) {
-  return IdByName(kIntMonoDithers, std::size(kIntMonoDithers), name, 256);
+  return IdByName(kIntMonoDithers, std::size(kIntMonoDithers), name, PDD_NO_ID);
 }
 WORD GetFontMappingID(const char* name) { return IdByName(kFontMappingIds, std::size(kFontMappingIds), name, 0); }
 WORD GetDownloadMethodID(const char* name) {
@@ -518,7 +582,7 @@ WORD GetDownloadMethodID(const char* name) {
 }
 
 WORD PDD_GetWinPaper(LPCWSTR displayName, const FORM_INFO_1W* forms, DWORD count, LONG width, LONG length) {
-  if (!forms) return 256;
+  if (!forms) return PDD_NO_ID;
   long long firstMatch = -1;
   for (DWORD i = 0; i < count && i < 0xFFFF; i++) {
     const FORM_INFO_1W& f = forms[i];
@@ -531,27 +595,44 @@ WORD PDD_GetWinPaper(LPCWSTR displayName, const FORM_INFO_1W* forms, DWORD count
     if (SameName(f.pName, displayName)) return static_cast<WORD>(i + 1);
     if (firstMatch < 0) firstMatch = i;
   }
-  return firstMatch < 0 ? 256 : static_cast<WORD>(firstMatch + 1);
+  return firstMatch < 0 ? PDD_NO_ID : static_cast<WORD>(firstMatch + 1);
 }
 
-BOOL PDD_GetConfig(HGLOBAL hCfg) {
+namespace {
+
+// Why a size calculator refused: a group the configuration cannot do without is empty,
+// or else a section would pass the size cap.
+PddBuildResult SizeFailure(const PddData* pdd) {
+  if (!pdd->resolutions.count) return PDD_BUILD_NO_RESOLUTION;
+  if (!pdd->papers.count) return PDD_BUILD_NO_PAPER;
+  if (!pdd->inputSlots.count) return PDD_BUILD_NO_TRAY;
+  return PDD_BUILD_TOO_LARGE;
+}
+
+// PDD_GetConfig, telling why it failed.
+PddBuildResult Build(HGLOBAL hCfg) {
   auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
-  if (!cfg) return FALSE;
+  if (!cfg) return PDD_BUILD_MEMORY;
   HGLOBAL hPdd = cfg->hdr.hPddData;
   auto* pdd = static_cast<PddData*>(GlobalLock(hPdd));
   if (!pdd) {
     GlobalUnlock(hCfg);
-    return FALSE;
+    return PDD_BUILD_MEMORY;
   }
   SectionInfo* si = cfg->sect;
   InitSectionInfo(si, CFG_SECTION_COUNT);
-  BOOL ok = TRUE;
+  PddBuildResult result = PDD_BUILD_OK;
   for (SizeCalculator calc : pSizeCalculators)
-    if (!(ok = calc(pdd, si))) break;
-  if (ok) ok = AllocSectionHandles(si, CFG_SECTION_COUNT) && LockSectionHandles(si, CFG_SECTION_COUNT);
-  if (ok)
+    if (!calc(pdd, si)) {
+      result = SizeFailure(pdd);
+      break;
+    }
+  if (!result && !(AllocSectionHandles(si, CFG_SECTION_COUNT) && LockSectionHandles(si, CFG_SECTION_COUNT)))
+    result = PDD_BUILD_MEMORY;
+  if (!result)
     for (DataGrabber grab : pDataGrabbers) grab(pdd, si, cfg);
   UnlockSectionHandles(si, CFG_SECTION_COUNT);
+  const bool ok = result == PDD_BUILD_OK;
   if (!ok) FreeSectionHandles(si, CFG_SECTION_COUNT);
 
   CfgHeader& h = cfg->hdr;
@@ -568,16 +649,13 @@ BOOL PDD_GetConfig(HGLOBAL hCfg) {
 
   GlobalUnlock(hPdd);
   GlobalUnlock(hCfg);
-  return ok;
+  return result;
 }
 
-BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
-  if (!hCfg || !cfg || !path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+// Parses and compiles; what PDD_CompileFile reports.
+PddBuildResult Compile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
   HGLOBAL hPdd = PDD_Startup(printer);
-  if (!hPdd) return FALSE;
+  if (!hPdd) return PDD_BUILD_MEMORY;
   cfg->hdr.hPddData = hPdd;
   if (opts) {
     if (auto* pdd = static_cast<PddData*>(GlobalLock(hPdd))) {
@@ -587,10 +665,28 @@ BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR pa
       GlobalUnlock(hPdd);
     }
   }
-  BOOL ok = PDD_ParseFile(hPdd, path) == PDD_OK && PDD_GetConfig(hCfg);
+  const int parsed = PDD_ParseFile(hPdd, path);
+  const PddBuildResult result = parsed == PDD_ERR_MEMORY ? PDD_BUILD_MEMORY
+                                : parsed != PDD_OK       ? PDD_BUILD_UNREADABLE
+                                                         : Build(hCfg);
   PDD_Shutdown(hPdd);
-  if (!ok) cfg->hdr.hPddData = 0;
-  return ok;
+  if (result) cfg->hdr.hPddData = 0;
+  return result;
+}
+
+}  // namespace
+
+BOOL PDD_GetConfig(HGLOBAL hCfg) { return Build(hCfg) == PDD_BUILD_OK; }
+
+BOOL PDD_CompileFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path, const PddCompileOptions* opts) {
+  if (!hCfg || !cfg || !path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    if (opts && opts->result) *opts->result = PDD_BUILD_UNREADABLE;
+    return FALSE;
+  }
+  const PddBuildResult result = Compile(printer, hCfg, cfg, path, opts);
+  if (opts && opts->result) *opts->result = result;
+  return result == PDD_BUILD_OK;
 }
 
 BOOL DDIReadPDDFile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR path) {

@@ -2,7 +2,7 @@
 #include <settings/pdd_keywords.h>
 #include <settings/wpath.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,11 +92,6 @@ int Balance(PddData* pdd, char*) {
   return 0;
 }
 
-LONG Sub(LONG a, LONG b) {
-  long long v = static_cast<long long>(a) - b;
-  return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
 // Splits text at blanks and tabs in place; returns the number of words (at most max).
 int SplitWords(char* text, char** words, int max) {
   int n = 0;
@@ -128,13 +123,34 @@ bool DigitsOnly(const char* s) {
   return true;
 }
 
-void CalcCustomImageableArea(PddData* pdd) {
-  PddListEntry* p = pdd->customPaper;
-  if (!p) return;
-  const LONG* c = pdd->custom;
-  LONG area[4] = {c[CUST_LEFT], c[CUST_TOP], Sub(c[CUST_DEF_W], c[CUST_RIGHT]), Sub(c[CUST_DEF_L], c[CUST_BOTTOM])};
+// Corners of an imageable area that lie on a paper of the given size (a size of 0 is not
+// known yet and bounds nothing): what the stored paper record can hold as a margin and a
+// non-negative imageable size.
+bool AreaFits(const LONG* a, LONG width, LONG length) {
+  if (a[0] < 0 || a[1] < 0 || a[2] < a[0] || a[3] < a[1]) return false;
+  return (!width || a[2] <= width) && (!length || a[3] <= length);
+}
+
+// Makes p the custom paper with the ten custom values, the given size and the imageable
+// area its margins leave (CalcCustomImageableArea). The margins are taken from the
+// paper's own size, which is the default custom size once that is known and the minimum
+// size before, so that the area never lies outside the paper. FALSE, and nothing
+// changed, when a value is negative (the header stores them unsigned) or the margins do
+// not fit the paper.
+bool CalcCustomImageableArea(PddData* pdd, PddListEntry* p, const LONG* values, LONG width, LONG length) {
+  for (int i = 0; i < 10; i++)
+    if (values[i] < 0) return false;
+  const LONG* m = values + CUST_LEFT;
+  const long long across = static_cast<long long>(m[0]) + m[2], down = static_cast<long long>(m[1]) + m[3];
+  if ((width && across > width) || (length && down > length)) return false;
+  const LONG area[4] = {m[0], m[1], PddSub(width, m[2]), PddSub(length, m[3])};
+  memcpy(pdd->custom, values, sizeof pdd->custom);
+  pdd->customPaper = p;
+  p->width = width;
+  p->length = length;
   memcpy(p->portrait, area, sizeof area);
   memcpy(p->landscape, area, sizeof area);
+  return true;
 }
 
 // The extra block of an entry, made when missing; null when memory runs out.
@@ -222,10 +238,11 @@ int CustomPageAlias(PddData* pdd, char*) {
 
 int CustomPageMargins(PddData* pdd, char*) {
   char* rest = CleanupArgumentString(Tok(pdd, PDD_DELIM_REST));
-  LONG v[4];
-  if (!rest || !pdd->customPaper || !PointNumbers(rest, v, 4)) return FAIL();
-  memcpy(pdd->custom + CUST_LEFT, v, sizeof v);
-  CalcCustomImageableArea(pdd);
+  LONG v[10];
+  PddListEntry* p = pdd->customPaper;
+  if (!rest || !p || !PointNumbers(rest, v + CUST_LEFT, 4)) return FAIL();
+  memcpy(v, pdd->custom, CUST_LEFT * sizeof(LONG));
+  if (!CalcCustomImageableArea(pdd, p, v, p->width, p->length)) return FAIL();
   return 0;
 }
 
@@ -235,13 +252,12 @@ int CustomPageSize(PddData* pdd, char*) {
   PddListEntry* p = GetOrAddPaperEntry(pdd, opt, nullptr);
   if (!p) return FAIL();
   char* rest = CleanupArgumentString(Tok(pdd, PDD_DELIM_REST));
-  LONG v[4];
-  if (!rest || !PointNumbers(rest, v, 4)) return FAIL();
-  pdd->customPaper = p;
-  memcpy(pdd->custom + CUST_MIN_W, v, sizeof v);
-  p->width = pdd->custom[CUST_DEF_W] ? pdd->custom[CUST_DEF_W] : v[0];
-  p->length = pdd->custom[CUST_DEF_L] ? pdd->custom[CUST_DEF_L] : v[1];
-  CalcCustomImageableArea(pdd);
+  LONG v[10];
+  memcpy(v, pdd->custom, sizeof v);
+  if (!rest || !PointNumbers(rest, v + CUST_MIN_W, 4)) return FAIL();
+  const LONG width = v[CUST_DEF_W] ? v[CUST_DEF_W] : v[CUST_MIN_W];
+  const LONG length = v[CUST_DEF_L] ? v[CUST_DEF_L] : v[CUST_MIN_L];
+  if (!CalcCustomImageableArea(pdd, p, v, width, length)) return FAIL();
   return 0;
 }
 
@@ -261,11 +277,10 @@ int DefaultColorSpace(PddData* pdd, char*) {
 
 int DefaultCustomPageSize(PddData* pdd, char*) {
   char* rest = CleanupArgumentString(Tok(pdd, PDD_DELIM_REST));
-  LONG v[2];
-  if (!rest || !pdd->customPaper || !PointNumbers(rest, v, 2)) return FAIL();
-  pdd->custom[CUST_DEF_W] = pdd->customPaper->width = v[0];
-  pdd->custom[CUST_DEF_L] = pdd->customPaper->length = v[1];
-  CalcCustomImageableArea(pdd);
+  LONG v[10];
+  memcpy(v, pdd->custom, sizeof v);
+  if (!rest || !pdd->customPaper || !PointNumbers(rest, v + CUST_DEF_W, 2)) return FAIL();
+  if (!CalcCustomImageableArea(pdd, pdd->customPaper, v, v[CUST_DEF_W], v[CUST_DEF_L])) return FAIL();
   return 0;
 }
 
@@ -298,7 +313,9 @@ int DefaultFontMapping(PddData* pdd, char*) {
 int DefaultFontPitch(PddData* pdd, char*) {
   char* w = Tok(pdd, PDD_DELIM_WORD);
   if (!w) return FAIL();
-  pdd->fontPitch = static_cast<BYTE>(PddAtoi(w));
+  const LONG pitch = PddAtoi(w);
+  if (pitch < 0 || pitch > 0xFF) return FAIL();  // stored in one byte
+  pdd->fontPitch = static_cast<BYTE>(pitch);
   return 0;
 }
 
@@ -386,12 +403,12 @@ int ImageableArea(PddData* pdd, char*) {
   if (!(w[3] = Tok(pdd, PDD_DELIM_QUOTED))) return FAIL();
   LONG v[4];
   for (int i = 0; i < 4; i++) v[i] = PddPoints(w[i]);
+  const LONG l[4] = {v[1], v[0], v[3], v[2]};
+  // Both areas are kept in the portrait paper's frame.
+  const LONG* area = orient == 2 ? l : v;
+  if (!AreaFits(area, p->width, p->length)) return FAIL();
   if (orient == 0 || orient == 1) memcpy(p->portrait, v, sizeof v);
-  if (orient == 0) memcpy(p->landscape, v, sizeof v);
-  if (orient == 2) {
-    LONG l[4] = {v[1], v[0], v[3], v[2]};
-    memcpy(p->landscape, l, sizeof l);
-  }
+  if (orient == 0 || orient == 2) memcpy(p->landscape, area, sizeof v);
   return 0;
 }
 
@@ -399,21 +416,27 @@ int Include(PddData* pdd, char*) {
   char* q = Tok(pdd, PDD_DELIM_QUOTED);
   if (!q) return FAIL();
   q[strcspn(q, "\r\n\"\t ")] = 0;
+  // The error callback finds the reason in errno: none when includes are off.
+  errno = 0;
   if (pdd->noIncludes || !*q) return FAIL(PDD_ERR_OPEN);
+  auto tooLong = [pdd] {
+    errno = ENAMETOOLONG;
+    return FAIL(PDD_ERR_OPEN);
+  };
   WCHAR name[PDD_INCLUDE_PATH];
   // A name that does not fit is refused, never cut to another file's name.
   int n = MultiByteToWideChar(CP_ACP, 0, q, -1, name, PDD_INCLUDE_PATH);
-  if (n <= 0) return FAIL(PDD_ERR_OPEN);
+  if (n <= 0) return tooLong();
   WCHAR path[PDD_INCLUDE_PATH];
   path[0] = 0;
   // A relative name is found beside the file that includes it.
   if (!IsAbsolutePath(name) && pdd->fileName) {
     size_t cut = PathFolderLength(pdd->fileName);
-    if (cut >= PDD_INCLUDE_PATH) return FAIL(PDD_ERR_OPEN);
+    if (cut >= PDD_INCLUDE_PATH) return tooLong();
     memcpy(path, pdd->fileName, cut * sizeof(WCHAR));
     path[cut] = 0;
   }
-  if (!wcscat_cap(path, PDD_INCLUDE_PATH, name)) return FAIL(PDD_ERR_OPEN);
+  if (!wcscat_cap(path, PDD_INCLUDE_PATH, name)) return tooLong();
   // The included file reports its own errors; the outer file goes on either way.
   PDD_ParseFile(pdd->self, path);
   return 0;
@@ -581,8 +604,12 @@ int PaperDimension(PddData* pdd, char*) {
   char* w = Tok(pdd, PDD_DELIM_WORD);
   char* q = w ? Tok(pdd, PDD_DELIM_QUOTED) : nullptr;
   if (!q) return FAIL();
-  p->width = PddPoints(w);
-  p->length = PddPoints(q);
+  const LONG width = PddPoints(w), length = PddPoints(q);
+  // No negative size, and none too small for an imageable area the paper already has.
+  if (width < 0 || length < 0 || !AreaFits(p->portrait, width, length) || !AreaFits(p->landscape, width, length))
+    return FAIL();
+  p->width = width;
+  p->length = length;
   return 0;
 }
 
@@ -652,7 +679,9 @@ int StapleDirection(PddData* pdd, char*) {
 int Throughput(PddData* pdd, char*) {
   char* w = CleanupArgumentString(Tok(pdd, PDD_DELIM_WORD));
   if (!w) return FAIL();
-  pdd->throughput = static_cast<DWORD>(PddAtoi(w));
+  const LONG pages = PddAtoi(w);
+  if (pages < 0) return FAIL();
+  pdd->throughput = static_cast<DWORD>(pages);
   return 0;
 }
 

@@ -11,15 +11,29 @@ const char kModule[] = "pdd_ht";
 int Fail(PddData* pdd, int code, int position) { return PDD_HandleError(pdd, code, kModule, position); }
 
 // The next number piece of the matrix, reading further lines of the file as needed.
-// Null at the end of the file or at a keyword line.
+// Null at the end of the file or at a keyword line, which goes back to the reader so
+// that the main loop reads it as the line it is.
 char* NextPiece(PddData* pdd) {
   if (char* t = pdd->tok->token(nullptr, PDD_DELIM_WORD)) return t;
   for (;;) {
-    if (pdd->reader->lgets(pdd->lineBuffer, PDD_LINE_SIZE) <= 0) return nullptr;
+    int n = pdd->reader->lgets(pdd->lineBuffer, PDD_LINE_SIZE);
+    if (n <= 0) return nullptr;
+    if (pdd->lineBuffer[0] == '*') {
+      pdd->reader->unget(pdd->lineBuffer, n);
+      return nullptr;
+    }
     pdd->line++;
-    if (pdd->lineBuffer[0] == '*') return nullptr;
     if (char* t = pdd->tok->token(pdd->lineBuffer, PDD_DELIM_WORD)) return t;
   }
+}
+
+// A matrix that ends before it is complete is the fault of the line that began it.
+int CutShort(PddData* pdd, DWORD ownLine, int position) {
+  const DWORD read = pdd->line;
+  pdd->line = ownLine;
+  Fail(pdd, PDD_ERR_MATRIX, position);
+  pdd->line = read;
+  return PDD_ERR_MATRIX;
 }
 
 // A decimal or hexadecimal number; FALSE for a bad hexadecimal one.
@@ -57,10 +71,12 @@ BOOL hextoi(const char* digits, DWORD* value) {
 }
 
 int ParseCustomDither(PddData* pdd, PddListEntry* dither) {
+  const DWORD ownLine = pdd->line;
   long long dims[2];
   for (long long& d : dims) {
     char* piece = NextPiece(pdd);
-    if (!piece || !Number(piece, &d)) return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
+    if (!piece) return CutShort(pdd, ownLine, __LINE__);
+    if (!Number(piece, &d)) return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
   }
   const long long height = dims[0], width = dims[1];
   // Sizes are checked before anything is allocated: no zero, negative or huge matrix,
@@ -97,7 +113,8 @@ int ParseCustomDither(PddData* pdd, PddListEntry* dither) {
   for (DWORD i = 0; i < size; i++) {
     long long v;
     char* piece = NextPiece(pdd);
-    if (!piece || !Number(piece, &v)) return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
+    if (!piece) return CutShort(pdd, ownLine, __LINE__);
+    if (!Number(piece, &v)) return Fail(pdd, PDD_ERR_MATRIX, __LINE__);
     data[i] = static_cast<BYTE>(v & 0xFF);
   }
   // Numbers after the last value of the matrix are ignored.

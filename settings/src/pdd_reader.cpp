@@ -3,7 +3,12 @@
 #include <settings/pdd_keywords.h>
 #include <settings/pdd_reader.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +69,7 @@ LONG Scale(LONG size, LONG dpi) {
 // The outer file's state, put back when an included file is done.
 struct SavedState {
   LPCWSTR fileName;
-  HANDLE file;
+  PddFile* file;
   DWORD line;
   PddLineReader* reader;
   PddTokenizer* tok;
@@ -72,6 +77,41 @@ struct SavedState {
 };
 
 }  // namespace
+
+// Files.
+
+PddFile::PddFile(LPCWSTR path) {
+  const std::string host = path ? plat::HostPath(path) : std::string();
+  if (host.empty()) {
+    errno = ENOENT;
+    return;
+  }
+  // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; reads of the
+  // regular file that is kept never wait in any case.
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const int why = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = why;
+    return;
+  }
+  fd_ = fd;
+}
+
+PddFile::~PddFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+long PddFile::read(void* buf, size_t size) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, size);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
 
 // Tokenizer.
 
@@ -102,13 +142,13 @@ namespace {
 int Peek(PddLineReader* r) {
   if (r->atEnd) return -1;
   if (r->pos >= r->end) {
-    DWORD got = 0;
     r->pos = r->end = 0;
-    if (!ReadFile(r->file, r->buf, sizeof r->buf, &got, nullptr) || got == 0) {
+    long got = r->file ? r->file->read(r->buf, sizeof r->buf) : -1;
+    if (got <= 0) {
       r->atEnd = TRUE;
       return -1;
     }
-    r->end = std::min<DWORD>(got, sizeof r->buf);
+    r->end = std::min<DWORD>(static_cast<DWORD>(got), sizeof r->buf);
   }
   char c = r->buf[r->pos];
   return c == 0 ? -1 : static_cast<unsigned char>(c);
@@ -118,6 +158,13 @@ int Peek(PddLineReader* r) {
 
 int PddLineReader::lgets(char* out, int capacity) {
   if (!out || capacity < 3) return 0;
+  if (held) {
+    const int n = std::min(heldLength, capacity - 1);
+    if (out != held) memmove(out, held, n);
+    out[n] = 0;
+    held = nullptr;
+    return n;
+  }
   const int room = capacity - 3;
   int c = Peek(this);
   if (c < 0) {
@@ -162,10 +209,16 @@ int PddLineReader::lgets(char* out, int capacity) {
   return n;
 }
 
+void PddLineReader::unget(const char* line, int length) {
+  held = line;
+  heldLength = length;
+}
+
 void PddLineReader::end_lgets() {
   pos = end = 0;
   lastTerm = 0;
   atEnd = FALSE;
+  held = nullptr;
   file = 0;
 }
 
@@ -209,6 +262,7 @@ BOOL PDD_Shutdown(HGLOBAL hPdd) {
 
 int PDD_HandleError(PddData* pdd, int code, const char* module, int position) {
   if (!pdd || !pdd->errorCallback) return code;
+  const int why = errno;
   char name[MAX_PATH * 2] = "";
   if (pdd->fileName)
     WideCharToMultiByte(CP_ACP, 0, pdd->fileName, -1, name, sizeof name - 1, nullptr, nullptr);
@@ -217,6 +271,7 @@ int PDD_HandleError(PddData* pdd, int code, const char* module, int position) {
   const char* fmt = code > 0 && code < static_cast<int>(std::size(kMessages)) ? kMessages[code] : "Error %s %d\n";
   // A long file name cuts the message at the buffer's end.
   snprintf(message, sizeof message, fmt, name, static_cast<int>(pdd->line));
+  errno = why;
   pdd->errorCallback(message, code, pdd->fileName, pdd->line, module, position, pdd->errorContext);
   return code;
 }
@@ -267,37 +322,39 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
   }
   // An include of a file already being read, or one nested too deep, never opens.
   std::string key = ChainKey(path);
-  if (chain->size() > PDD_MAX_INCLUDE_DEPTH || std::find(chain->begin(), chain->end(), key) != chain->end())
+  if (chain->size() > PDD_MAX_INCLUDE_DEPTH || std::find(chain->begin(), chain->end(), key) != chain->end()) {
+    errno = 0;  // nothing wrong with the file itself
     return finish(PDD_HandleError(pdd, PDD_ERR_OPEN, kModule, __LINE__));
+  }
 
   char* line = static_cast<char*>(PddAlloc(PDD_LINE_SIZE));
   if (!line) return finish(PDD_HandleError(pdd, PDD_ERR_MEMORY, kModule, __LINE__));
-  HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
-  if (f == INVALID_HANDLE_VALUE || f == 0) {
+  PddFile f(path);
+  if (!f.isOpen()) {
+    const int why = errno;
     PddFree(line);
+    errno = why;
     return finish(PDD_HandleError(pdd, PDD_ERR_OPEN, kModule, __LINE__));
   }
   try {
     chain->push_back(key);
   } catch (...) {
-    CloseHandle(f);
     PddFree(line);
     return finish(PDD_HandleError(pdd, PDD_ERR_MEMORY, kModule, __LINE__));
   }
 
   // This file's own reader and tokenizer.
   PddLineReader reader{};
-  reader.file = f;
+  reader.file = &f;
   PddTokenizer tok{};
   pdd->fileName = path;
-  pdd->file = f;
+  pdd->file = &f;
   pdd->line = 0;
   pdd->reader = &reader;
   pdd->tok = &tok;
   pdd->lineBuffer = line;
-  auto close = [&](int code) {
+  auto done = [&](int code) {
     reader.end_lgets();
-    CloseHandle(f);
     chain->pop_back();
     PddFree(line);
     return finish(code);
@@ -307,7 +364,7 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
 
   reader.lgets(line, PDD_LINE_SIZE);
   pdd->line = 1;
-  if (!ValidPDD(line)) return close(PDD_HandleError(pdd, PDD_ERR_HEADER, kModule, __LINE__));
+  if (!ValidPDD(line)) return done(PDD_HandleError(pdd, PDD_ERR_HEADER, kModule, __LINE__));
 
   while (reader.lgets(line, PDD_LINE_SIZE) > 0) {
     pdd->line++;
@@ -323,7 +380,7 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
     PDD_CalcPapers(pdd);
     PDD_CheckAndFixPagePixels(pdd);
   }
-  return close(PDD_OK);
+  return done(PDD_OK);
 }
 
 // Finishing passes.
@@ -342,14 +399,18 @@ void PDD_CalcPapers(PddData* pdd) {
       memcpy(p->landscape, p->portrait, sizeof p->landscape);
     }
     for (LONG* a : {p->portrait, p->landscape}) {
-      a[2] -= a[0];
-      a[3] -= a[1];
+      a[2] = PddSub(a[2], a[0]);
+      a[3] = PddSub(a[3], a[1]);
     }
   }
 }
 
 void PDD_CheckAndFixPagePixels(PddData* pdd) {
   if (!pdd->pagePixels.count) return;
+  // A table of more pairs than the page-pixel section can hold (two 8-byte entries a
+  // pair) does not compile; making a record for each of them would only exhaust memory.
+  const unsigned long long pairs = static_cast<unsigned long long>(pdd->papers.count) * pdd->resolutions.count;
+  if (pairs * 16 > PDD_MAX_SECTION_BYTES) return;
   for (PddListEntry* p = pdd->papers.head; p; p = p->next) {
     for (PddListEntry* r = pdd->resolutions.head; r; r = r->next) {
       if (PddPagePixels* rec = FindPagePixels(pdd, p, r)) {

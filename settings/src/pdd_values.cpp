@@ -2,6 +2,7 @@
 #include <settings/drvlib.h>
 #include <settings/pdd_reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -218,6 +219,11 @@ LONG PddAtoi(const char* s) {
 }
 
 LONG PddPoints(const char* s) { return Clamp(PddStrToDouble(s) * 10.0); }
+
+LONG PddSub(LONG a, LONG b) {
+  long long v = static_cast<long long>(a) - b;
+  return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
 
 // Lists.
 

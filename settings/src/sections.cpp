@@ -213,27 +213,34 @@ BOOL CfgPaperRecordSize(const DeviceConfig* cfg, LONG paperIndex, LONG* width, L
   return TRUE;
 }
 
-BOOL CfgPaperGeometry(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
-                      PaperGeometry* out) {
-  if (!dm || !cfg || !out || !IsPaperIndex(cfg, paperIndex)) return FALSE;
+BOOL CfgPaperDimensions(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
+                        LONG* width, LONG* length, LONG* imgWidth, LONG* imgLength, LONG* left, LONG* top,
+                        LONG* feed) {
+  if (!dm || !cfg || !IsPaperIndex(cfg, paperIndex)) return FALSE;
   if (IsCustomIndex(cfg, paperIndex)) {
     LONG cw, cl;
-    DimsRecord portrait;
     if (!CustomSize(dm, cfg, paperIndex, &cw, &cl)) return FALSE;
     const CfgHeader& h = cfg->hdr;
-    out->width = orientation == DMORIENT_LANDSCAPE ? cw : cl;
-    out->length = orientation == DMORIENT_LANDSCAPE ? cl : cw;
-    out->imgWidth = LessMargins(cw, h.customLeftMargin, h.customRightMargin);
-    out->imgLength = LessMargins(cl, h.customTopMargin, h.customBottomMargin);
-    out->left = LONG(h.customLeftMargin);
-    out->top = LONG(h.customTopMargin);
-    out->feed = DimsOf(cfg, paperIndex, 0, &portrait) ? portrait.feed : 0;
+    Put(width, orientation == DMORIENT_LANDSCAPE ? cw : cl);
+    Put(length, orientation == DMORIENT_LANDSCAPE ? cl : cw);
+    Put(imgWidth, LessMargins(cw, h.customLeftMargin, h.customRightMargin));
+    Put(imgLength, LessMargins(cl, h.customTopMargin, h.customBottomMargin));
+    Put(left, LONG(h.customLeftMargin));
+    Put(top, LONG(h.customTopMargin));
+    DimsRecord portrait;
+    Put(feed, DimsOf(cfg, paperIndex, 0, &portrait) ? portrait.feed : 0);
     return TRUE;
   }
   int o = orientation == DMORIENT_LANDSCAPE && cfg->hdr.version > 8 ? 1 : 0;
   DimsRecord r;
   if (!DimsOf(cfg, paperIndex, o, &r)) return FALSE;
-  *out = PaperGeometry{r.width, r.length, r.imgWidth, r.imgLength, r.left, r.top, r.feed};
+  Put(width, r.width);
+  Put(length, r.length);
+  Put(imgWidth, r.imgWidth);
+  Put(imgLength, r.imgLength);
+  Put(left, r.left);
+  Put(top, r.top);
+  Put(feed, r.feed);
   return TRUE;
 }
 
@@ -241,15 +248,8 @@ BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG*
                           LONG* imgLength, LONG* left, LONG* top, SHORT orientation) {
   CfgLock lock(dm);
   if (!lock) return FALSE;
-  PaperGeometry g;
-  if (!CfgPaperGeometry(dm, lock.cfg(), paperIndex, orientation, &g)) return FALSE;
-  Put(width, g.width);
-  Put(length, g.length);
-  Put(imgWidth, g.imgWidth);
-  Put(imgLength, g.imgLength);
-  Put(left, g.left);
-  Put(top, g.top);
-  return TRUE;
+  return CfgPaperDimensions(dm, lock.cfg(), paperIndex, orientation, width, length, imgWidth, imgLength, left, top,
+                            nullptr);
 }
 
 BOOL GetPaperDimensions(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* length, LONG* imgWidth,

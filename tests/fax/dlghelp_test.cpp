@@ -409,3 +409,26 @@ TEST(FaxHelpers, ValidAddress) {
   EXPECT_FALSE(OxxIsValidAddress(local, SIZE_MAX, false));
   munmap(blocked, static_cast<size_t>(page) * 2);
 }
+
+// Text typed into the dialogs is cleaned by the rule the job text's writers apply to
+// every value, and cut to its field without splitting a character or a line break.
+TEST(FaxDialogText, TypedTextFollowsTheWritersRule) {
+  struct Case {
+    const char* in;
+    size_t cap;
+    bool multi;
+    UINT codePage;
+    std::string out;
+  } cases[] = {
+      {"Ann\tLee\x7F", 51, false, 1252, "AnnLee"},
+      {"one\rtwo\nthree\r\nfour", 51, true, 1252, "one\r\ntwo\r\nthree\r\nfour"},
+      {"one\rtwo", 51, false, 1252, "onetwo"},
+      {"a\x01\r\nb\x1b", 51, true, 1252, "a\r\nb"},
+      {"abcdef", 4, false, 1252, "abc"},
+      {"ab\r\ncd", 4, true, 1252, "ab"},
+      {"ab\x88\xA0", 4, false, 932, "ab"},
+      {"ab\x88\xA0", 4, false, 1252, "ab\x88"},
+      {"anything", 0, false, 1252, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TypedText(c.in, c.cap, c.multi, c.codePage), c.out) << c.in;
+}

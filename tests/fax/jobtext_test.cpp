@@ -12,6 +12,7 @@
 
 #include "fax/module.h"
 #include "fax/resources.h"
+#include "fax/textrule.h"
 
 using namespace fax;
 
@@ -295,8 +296,25 @@ TEST(PjlForm, ControlCharactersNeverStartANewLine) {
     if (line.rfind("@PJL COMMENT @@FXN=", 0) == 0) ++fxn;
   }
   EXPECT_EQ(fxn, 2) << "the real number and END";
-  EXPECT_NE(text.find("@@FXP=Eve@PJL COMMENT @@FXN=666 X 123 Co\n"), std::string::npos);
-  EXPECT_NE(text.find("@@EFR=Me@PJL COMMENT @@FXN=999\n"), std::string::npos);
+  // Nor does a value carry a "@@" of its own, which a controller would take for a field.
+  EXPECT_NE(text.find("@@FXP=Eve@PJL COMMENT @ @FXN=666 X 123 Co\n"), std::string::npos);
+  EXPECT_NE(text.find("@@EFR=Me@PJL COMMENT @ @FXN=999\n"), std::string::npos);
+  EXPECT_NE(text.find("@@EN1=note@ @MJB=END\n"), std::string::npos);
+}
+
+TEST(PjlForm, NoValueHoldsTwoAdjacentAtSigns) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"a@@FXN=1", "a@ @FXN=1"}, {"@@@", "@ @ @"}, {"a@b", "a@b"}, {"", ""}, {"@", "@"}};
+  for (const auto& c : cases) EXPECT_EQ(BreakCodeMarks(c.in), c.out) << c.in;
+  Recipients r;
+  r.Add(R("Ann@@FXN=5", "Lee", "@@CVS=END", "12"));
+  CoverSheetInfo c;
+  std::string text = Pjl(r.list, &c);
+  for (const auto& line : Split(text, '\n'))
+    EXPECT_EQ(line.find("@@", 15), std::string::npos) << line;  // only the line's own code
+  EXPECT_NE(text.find("@@FXP=Ann@ @FXN=5 Lee 12 @ @CVS=END\n"), std::string::npos);
 }
 
 TEST(PjlForm, TextBeyondTheBufferFailsTheWholeJob) {

@@ -249,6 +249,15 @@ TEST(FileHandle, ReadWriteSeekAndSize) {
   // After 1 January 2020 in 100 ns steps since 1601.
   uint64_t w = (uint64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime;
   EXPECT_GT(w, 132223104000000000ULL);
+  // A time set through the handle comes back to the 100 ns; one not given stays.
+  FILETIME accessed{}, set{0x12345678u, 0x01D00000u};
+  ASSERT_TRUE(GetFileTime(h, nullptr, &accessed, nullptr));
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
+  FILETIME now{}, still{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, &still, &now));
+  EXPECT_EQ(now.dwLowDateTime, set.dwLowDateTime);
+  EXPECT_EQ(now.dwHighDateTime, set.dwHighDateTime);
+  EXPECT_EQ(still.dwLowDateTime, accessed.dwLowDateTime);
   EXPECT_TRUE(FlushFileBuffers(h));
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_EQ(ReadHostFile(Root() + "/temp/rw.bin"), "abcde");
@@ -276,6 +285,9 @@ TEST(FileHandle, AccessIsEnforcedAndDeleteOnClose) {
   EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
   EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   EXPECT_FALSE(SetEndOfFile(r));
+  FILETIME t1{};
+  EXPECT_FALSE(SetFileTime(r, nullptr, nullptr, &t1));
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
   CloseHandle(r);
 
   HANDLE t = CreateFileA("C:\\TEMP\\gone.tmp", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, 0);

@@ -432,4 +432,115 @@ TEST_F(PrinterDcTest, InstalledFamilies) {
   DeleteDC(dc);
 }
 
+
+// A record rendered into pixels: fills, frames, lines and text land where the record
+// says, clip rectangles cut, and what lies outside the area is not there.
+TEST_F(GdiTest, RecordsRenderIntoPixels) {
+  HDC screen = GetDC(0);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 200, 100);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT box{10, 10, 30, 20};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(mem, &box, red);
+  RECT frame{40, 10, 60, 30};
+  FrameRect(mem, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HPEN blue = CreatePen(PS_SOLID, 2, RGB(0, 0, 255));
+  HGDIOBJ oldPen = SelectObject(mem, blue);
+  MoveToEx(mem, 10, 50, nullptr);
+  LineTo(mem, 100, 50);
+  SelectObject(mem, oldPen);
+  HFONT font = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, u"DejaVu Sans");
+  HGDIOBJ oldFont = SelectObject(mem, font);
+  SetBkMode(mem, TRANSPARENT);
+  TextOutW(mem, 120, 10, u"MM", 2);
+  int saved = SaveDC(mem);
+  IntersectClipRect(mem, 0, 70, 50, 100);
+  RECT wide{0, 70, 200, 90};
+  FillRect(mem, &wide, red);
+  RestoreDC(mem, saved);
+  SelectObject(mem, oldFont);
+  auto ops = plat::gdi::BitmapRecord(bmp);
+
+  plat::gdi::Image img = plat::gdi::RenderRecord(ops, RECT{0, 0, 200, 100});
+  ASSERT_EQ(img.cx, 200);
+  ASSERT_EQ(img.cy, 100);
+  EXPECT_EQ(img.Pixel(15, 15), RGB(255, 0, 0));
+  EXPECT_EQ(img.Pixel(30, 15), RGB(255, 255, 255)) << "a fill stops before its right edge";
+  EXPECT_EQ(img.Pixel(40, 20), RGB(0, 0, 0)) << "the frame's left side";
+  EXPECT_EQ(img.Pixel(50, 20), RGB(255, 255, 255)) << "inside the frame";
+  EXPECT_EQ(img.Pixel(50, 50), RGB(0, 0, 255));
+  EXPECT_EQ(img.Pixel(100, 50), RGB(255, 255, 255)) << "a line ends before its last point";
+  int dark = 0;
+  for (LONG y = 10; y < 35; ++y)
+    for (LONG x = 120; x < 170; ++x) dark += img.Pixel(x, y) == RGB(0, 0, 0);
+  EXPECT_GT(dark, 30) << "the text's glyphs";
+  EXPECT_EQ(img.Pixel(20, 80), RGB(255, 0, 0));
+  EXPECT_EQ(img.Pixel(60, 80), RGB(255, 255, 255)) << "cut by its clip rectangle";
+  EXPECT_EQ(img.Pixel(200, 0), CLR_INVALID);
+
+  // An area elsewhere moves the origin.
+  plat::gdi::Image part = plat::gdi::RenderRecord(ops, RECT{10, 10, 20, 20}, RGB(0, 255, 0));
+  EXPECT_EQ(part.cx, 10);
+  EXPECT_EQ(part.Pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(plat::gdi::RenderRecord(ops, RECT{5, 5, 5, 9}).cx, 0) << "an empty area gives no image";
+
+  std::string file = plat::RootFolder() + "/record.png";
+  ASSERT_TRUE(plat::gdi::WritePng(img, file));
+  std::string png = testsupport::ReadHostFile(file);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_FALSE(plat::gdi::WritePng(img, plat::RootFolder() + "/no/such/folder/x.png"));
+  EXPECT_FALSE(plat::gdi::WritePng(plat::gdi::Image{}, file));
+
+  SelectObject(mem, old);
+  DeleteObject(font);
+  DeleteObject(blue);
+  DeleteObject(red);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(0, screen);
+}
+
+// What a list row shows: the owner draws an owner-drawn row into a bitmap of its size.
+LRESULT CALLBACK RowOwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DRAWITEM) {
+    auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    std::u16string text = u"row " + plat::Utf8ToWide(std::to_string(d->itemData));
+    if (d->itemState & ODS_SELECTED) text += u" selected";
+    TextOutW(d->hDC, d->rcItem.left + 3, d->rcItem.top + 1, text.c_str(), static_cast<int>(text.size()));
+    return TRUE;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TEST_F(GdiTest, ListItemRecordAsksTheOwnerToDrawTheRow) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = RowOwnerProc;
+  wc.hInstance = 0x4444;
+  wc.lpszClassName = u"RowOwner";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND owner = CreateWindowExW(0, u"RowOwner", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0x4444, nullptr);
+  HWND drawn = CreateWindowExW(0, WC_LISTBOXW, nullptr, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_EXTENDEDSEL,
+                               0, 0, 200, 40, owner, static_cast<HMENU>(7), 0x4444, nullptr);
+  HWND plain = CreateWindowExW(0, WC_LISTBOXW, nullptr, WS_CHILD | WS_VISIBLE, 0, 50, 200, 40, owner,
+                               static_cast<HMENU>(8), 0x4444, nullptr);
+  for (LPARAM i = 1; i <= 5; ++i) SendMessageW(drawn, LB_ADDSTRING, 0, i);
+  SendMessageW(drawn, LB_SETSEL, TRUE, 4);
+  SendMessageW(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"plain text"));
+
+  auto row = plat::gdi::ListItemRecord(drawn, 4);  // scrolled out of view: drawn all the same
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0].text, u"row 5 selected");
+  EXPECT_EQ(row[0].at.x, 3);
+  EXPECT_EQ(row[0].at.y, 1) << "in the row's own coordinates";
+  auto text = plat::gdi::ListItemRecord(plain, 0);
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0].text, u"plain text");
+  EXPECT_TRUE(plat::gdi::ListItemRecord(drawn, 5).empty());
+  EXPECT_TRUE(plat::gdi::ListItemRecord(drawn, -1).empty());
+  DestroyWindow(owner);
+  UnregisterClassW(u"RowOwner", 0x4444);
+}
+
 }  // namespace

@@ -25,7 +25,8 @@ TEST(HandleRange, RangesOfTheKindsDoNotOverlap) {
   const HandleRangeSpec all[] = {plat::internal::kWindowHandles,   plat::internal::kGdiObjectHandles,
                                  plat::internal::kDcHandles,       plat::internal::kIconHandles,
                                  plat::internal::kMenuHandles,     plat::internal::kPrinterHandles,
-                                 plat::internal::kRegistryKeyHandles, plat::internal::kFileHandles};
+                                 plat::internal::kRegistryKeyHandles, plat::internal::kEngineHandles,
+                                 plat::internal::kFileHandles};
   for (size_t i = 0; i < std::size(all); ++i) {
     EXPECT_LE(all[i].first, all[i].last);
     EXPECT_EQ((all[i].last - all[i].first) % all[i].step, 0u);

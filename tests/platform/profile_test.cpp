@@ -123,6 +123,7 @@ TEST_F(Profile, ListsOfSectionsAndKeys) {
       // Too small: cut, still two zeros at the end, and cch - 2.
       {"Fonts", 10, "Arial|Ti||", 8},
       {"Fonts", 8, "Arial||", 6},
+      {"Fonts", 7, "Arial||", 5},  // the first item fills the buffer to its last zero
       {"Fonts", 3, "A||", 1},
       {nullptr, 2, "||", 0},
   };
@@ -184,6 +185,11 @@ TEST_F(Profile, SectionContents) {
   EXPECT_EQ(Shown(out, 64), "KEEPSORT=1|Neg=-42abc|Plus=+7|Word=abc|Quoted=\"12\"||");
   EXPECT_EQ(GetPrivateProfileSectionW(u"DebugFlags", out, 14, u"Sample.INI"), 12u);
   EXPECT_EQ(Shown(out, 14), "KEEPSORT=1|N||");
+  // The first line fills the buffer but for its final zero; the rest does not fit.
+  std::fill(std::begin(out), std::end(out), u'#');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"DebugFlags", out, 12, u"Sample.INI"), 10u);
+  EXPECT_EQ(Shown(out, 12), "KEEPSORT=1||");
+  EXPECT_EQ(out[12], u'#');
   EXPECT_EQ(GetPrivateProfileSectionW(u"None", out, 64, u"Sample.INI"), 0u);
 }
 
@@ -345,6 +351,51 @@ TEST_F(Profile, WritesAreDurableAndCleanUpAfterACrash) {
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_TRUE(std::filesystem::exists(running));
   EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// A write that would make the profile larger than any profile that can be read fails
+// and leaves it, instead of leaving a file whose every key reads as missing.
+TEST_F(Profile, WriteThatWouldOutgrowTheSizeLimitLeavesTheProfile) {
+  const std::string host = Host("/windows/Sample.INI");
+  // "[Big]", "v=" and the value with their line ends are 5 bytes under the limit: alone
+  // they fit, with the sample's lines they do not.
+  const std::u16string huge((16u << 20) - 16, u'x');
+  EXPECT_FALSE(WritePrivateProfileStringW(u"Big", u"v", huge.c_str(), u"Sample.INI"));
+  EXPECT_LAST_ERROR(ERROR_INVALID_DATA);
+  EXPECT_TRUE(ReadHostFile(host) == kSample);  // not compared by EXPECT_EQ: it would print 16 MiB
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Fonts", u"Arial", u"Other", u"Sample.INI"));
+  WCHAR out[8];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Fonts", u"Arial", u"", out, 8, u"Sample.INI"), 5u);
+
+  EXPECT_TRUE(WritePrivateProfileStringW(u"Big", u"v", huge.c_str(), u"Alone.INI"));
+  EXPECT_EQ(GetPrivateProfileStringW(u"Big", u"v", u"", out, 8, u"Alone.INI"), 7u);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"Big", u"w", u"more than five", u"Alone.INI"));
+  EXPECT_LAST_ERROR(ERROR_INVALID_DATA);
+  EXPECT_EQ(GetPrivateProfileStringW(u"Big", u"v", u"", out, 8, u"Alone.INI"), 7u);
+}
+
+// A profile reached through a symbolic link is changed where the link points: the link
+// stays, and a writer through the link and one through the file's own name lock each
+// other out.
+TEST_F(Profile, WritesThroughASymbolicLinkChangeItsTarget) {
+  const std::string target = Host("/temp/Shared.INI"), link = Host("/windows/Link.INI");
+  std::filesystem::create_directories(Host("/temp"));
+  WriteHostFile(target, "[S]\r\nk=v\r\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k2", u"v2", u"Link.INI"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadHostFile(target), "[S]\r\nk=v\r\nk2=v2\r\n");
+
+  testsupport::ProcessGroup group;
+  ASSERT_TRUE(group.Start(testsupport::HelperPath("profile_writer"), {"Link.INI", "Keys", "l", "50"}));
+  ASSERT_TRUE(group.Start(testsupport::HelperPath("profile_writer"), {"C:\\TEMP\\Shared.INI", "Keys", "t", "50"}));
+  for (int status : group.Wait()) EXPECT_EQ(status, 0);
+  std::vector<WCHAR> out(4096);
+  GetPrivateProfileStringW(u"Keys", nullptr, u"", out.data(), 4096, u"C:\\TEMP\\Shared.INI");
+  size_t keys = 0;
+  for (const WCHAR* p = out.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) ++keys;
+  EXPECT_EQ(keys, 100u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(Profile, WinIni) {

@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +340,27 @@ TEST_F(StoreTest, CorruptStoresAreRefused) {
   }
 }
 
+// A store that is not a file of its own (a pipe, a device, a folder) is refused without
+// waiting: opening a pipe for reading would wait for a writer that never comes.
+TEST_F(StoreTest, StoreThatIsNoFileIsRefusedWithoutWaiting) {
+  const std::string fifo = plat::RootFolder() + "/DRV/PIPE.bdd";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(plat::RootFolder() + "/DRV/FOLDER.bdd");
+  for (const char16_t* path : {u"C:\\DRV\\PIPE.bdd", u"C:\\DRV\\FOLDER.bdd"}) {
+    SCOPED_TRACE(plat::WideToUtf8(path));
+    std::future<BOOL> read = std::async(std::launch::async, [path] {
+      Config dst;
+      BOOL ok = ReadCfgBinary(dst.Lock(), path);
+      dst.Unlock();
+      return ok;
+    });
+    const bool finished = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the read waited for a writer";
+    if (!finished) close(open(fifo.c_str(), O_WRONLY));  // lets it go, so the test ends
+    EXPECT_FALSE(read.get());
+  }
+}
+
 TEST_F(StoreTest, PrinterDataOfAnotherTypeIsRefused) {
   std::string good = WriteGoodStore();
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_DATA), REG_SZ, reinterpret_cast<LPBYTE>(good.data()),
@@ -622,25 +645,50 @@ TEST_F(StoreTest, DescriptionChangedWhileCompilingIsNotStored) {
   }
 }
 
-// "BDD_Time" is the time the compilation began: a description saved while a slow
-// compilation ran is newer than (or as new as) the stamp, so the store is stale.
-TEST_F(StoreTest, PrinterDataStampIsTheTimeTheCompileBegan) {
-  time_t compiled = 0;
-  {
-    CompileHook slow([&] {
-      compiled = time(nullptr);
-      // The write comes at least a second after the compilation.
-      while (time(nullptr) <= compiled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    BYTE mark = 0;
-    ASSERT_EQ(Load(&mark), 9);
+// Either store is stamped with the time the compilation began ("BDD_Time", the file's
+// modification time): a description saved while a slow compilation ran, even after the
+// check that it had not changed, is newer than (or as new as) the stamp, so the store
+// is stale.
+TEST_F(StoreTest, StoresAreStampedWithTheTimeTheCompileBegan) {
+  for (bool printerData : {true, false}) {
+    SCOPED_TRACE(printerData ? "printer data" : "file");
+    UseVersion(printerData ? 2 : 1, 4, 0);
+    time_t compiled = 0;
+    {
+      CompileHook slow([&] {
+        compiled = time(nullptr);
+        // The write comes at least a second after the compilation.
+        while (time(nullptr) <= compiled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+      BYTE mark = 0;
+      ASSERT_EQ(Load(&mark), 9);
+    }
+    time_t stamp = 0;
+    if (printerData) {
+      DWORD stored = 0, needed = 0;
+      ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_TIME), nullptr,
+                                reinterpret_cast<LPBYTE>(&stored), 4, &needed),
+                0u);
+      stamp = static_cast<time_t>(stored);
+    } else {
+      struct stat st;
+      ASSERT_EQ(stat(bddHost_.c_str(), &st), 0);
+      stamp = st.st_mtime;
+    }
+    EXPECT_LE(stamp, compiled);
+    EXPECT_GT(stamp, pddTime_);
+    // A description saved while the compilation ran (after the check that it had not
+    // changed) is compiled again by the next load, not served the old store.
+    const std::string original = testsupport::ReadHostFile(pddHost_);
+    std::string saved = original;
+    saved.replace(saved.find("*Throughput: 9"), 14, "*Throughput: 8");
+    testsupport::WriteHostFile(pddHost_, saved);
+    SetMtime(pddHost_, compiled);
+    BYTE mark = CFG_STORE_MARK;
+    EXPECT_EQ(Load(&mark), 8);
+    testsupport::WriteHostFile(pddHost_, original);
+    SetMtime(pddHost_, pddTime_);
   }
-  DWORD stamp = 0, needed = 0;
-  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(CFG_REG_TIME), nullptr, reinterpret_cast<LPBYTE>(&stamp), 4,
-                            &needed),
-            0u);
-  EXPECT_LE(static_cast<time_t>(stamp), compiled);
-  EXPECT_GT(static_cast<time_t>(stamp), pddTime_);
 }
 
 TEST_F(StoreTest, FailedCompileLeavesMarkClearAndWritesNoStore) {

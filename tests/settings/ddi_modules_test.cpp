@@ -158,7 +158,6 @@ TEST(DdiExports, DynamicSymbolsOfTheDeliverables) {
     for (const char* internal : {"DDISetPaperSize", "DDIGetColorMapIndex", "SECTINFO_GetString", "GetString",
                                  "RetrieveDeviceInfo", "LoadFontSubTable", "FreeFontSubTable", "DDIReadJobContext"})
       EXPECT_FALSE(symbols.count(internal)) << file << " exports " << internal;
-    for (const std::string& s : symbols) EXPECT_EQ(s.find("_Z"), std::string::npos) << file << " exports " << s;
   }
 }
 

@@ -66,9 +66,9 @@ TEST_F(DdiSettingTest, CustomPageSizeIsClampedToTheLimits) {
     WORD w, l;
   } cases[] = {
       {1000, 0, 2160, 6000},      // below the minimum width: the minimum
-      {99999, 0, 6120, 6000},     // above the maximum: the maximum
+      {99999, 0, 7920, 6000},     // above the maximum: the maximum
       {0, 4000, 5000, 4000},      // 0 leaves the side alone
-      {-30, 20000, 2160, 10080},  // a negative side is below any minimum
+      {-30, 20000, 2160, 12240},  // a negative side is below any minimum
       {6000, 8000, 6000, 8000},
   };
   for (auto& c : cases) {

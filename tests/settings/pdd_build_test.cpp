@@ -137,30 +137,47 @@ TEST(PddBuild, PagePixelsLayout) {
   }
 }
 
+// A description that does not compile says why: its result names the cause.
 TEST(PddBuild, DescriptionsWithoutResolutionPaperOrTrayDoNotCompile) {
+  // Papers x resolutions beyond what the page-pixel section may hold.
+  std::string huge = "*InputSlot U\n*PagePixels P0: R0 1 1\n";
+  for (int i = 0; i < 8193; i++) huge += "*Resolution R" + std::to_string(i) + ": \"R\"\n";
+  for (int i = 0; i < 8192; i++) huge += "*PageSize P" + std::to_string(i) + ": \"1\"\n";
+  huge += "*PagePixels P0: R0 1 1\n";
   struct Row {
-    const char* body;
-    BOOL ok;
+    std::string body;
+    PddBuildResult result;
   };
   const Row rows[] = {
-      {"*PageSize A: \"1\"\n*InputSlot U: 1\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*InputSlot U: 1\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n", FALSE},
-      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n*InputSlot U\n", TRUE},
+      {"*PageSize A: \"1\"\n*InputSlot U: 1\n", PDD_BUILD_NO_RESOLUTION},
+      {"*Resolution 300dpi: \"R\"\n*InputSlot U: 1\n", PDD_BUILD_NO_PAPER},
+      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n", PDD_BUILD_NO_TRAY},
+      {"*Resolution 300dpi: \"R\"\n*PageSize A: \"1\"\n*InputSlot U\n", PDD_BUILD_OK},
+      {huge, PDD_BUILD_TOO_LARGE},
   };
   for (const Row& r : rows) {
+    const std::string shown = r.body.substr(0, 60);
     auto c = Compile(r.body);
-    EXPECT_EQ(c->ok, r.ok) << r.body;
-    EXPECT_EQ(c->cfg->hdr.hPddData, r.ok ? c->cfg->hdr.hPddData : 0u);
-    if (!r.ok) {
+    EXPECT_EQ(c->result, r.result) << shown;
+    EXPECT_EQ(c->ok, r.result == PDD_BUILD_OK) << shown;
+    if (r.result == PDD_BUILD_OK) {
+      EXPECT_NE(c->cfg->hdr.hPddData, 0u) << "the record's handle stays in the header";
+    } else {
+      EXPECT_EQ(c->cfg->hdr.hPddData, 0u) << shown;
       for (DWORD s = 0; s < CFG_SECTION_COUNT; s++) EXPECT_EQ(c->Sect(s).handle, 0u) << s;
     }
   }
+  // The finishing pass makes no page-pixel records for a table that cannot compile.
+  auto p = Parse(huge);
+  EXPECT_EQ(p->pdd->pagePixels.count, 1u);
+
   // A file that cannot be parsed compiles nothing.
   Compiled bad(WriteFile("bad.pdd", "*PPD-Adobe: 4\n"));
   EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.result, PDD_BUILD_UNREADABLE);
   Compiled missing(plat::RootFolder() + "/none.pdd");
   EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.result, PDD_BUILD_UNREADABLE);
   EXPECT_EQ(Codes(missing.errors), std::vector<int>{4});
 }
 
@@ -192,12 +209,15 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
     LockSectionHandles(c.cfg->sect, CFG_SECTION_COUNT);
   }
   bool complete = false;
-  int failed = 0, partial = 0;
+  int failed = 0, partial = 0, memory = 0;
   for (LONG n = 0; n < 1000 && !complete; n++) {
     HGLOBAL h = GlobalAlloc(GHND, sizeof(DeviceConfig));
     auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h));
+    PddBuildResult result = PDD_BUILD_UNREADABLE;
+    std::vector<Reported> errors;
+    PddCompileOptions opts{Collect, &errors, FALSE, &result};
     PlatGlobalFailAfter(n);
-    BOOL ok = DDIReadPDDFile(0, h, cfg, w.c_str());
+    BOOL ok = PDD_CompileFile(0, h, cfg, w.c_str(), &opts);
     PlatGlobalFailAfter(-1);
     if (ok) {
       // A failure inside a line only skips that line.
@@ -206,6 +226,11 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
     } else {
       failed++;
       EXPECT_EQ(cfg->hdr.hPddData, 0u);
+      // Memory, or a line skipped for want of memory has left a group empty.
+      const bool emptied =
+          result == PDD_BUILD_NO_RESOLUTION || result == PDD_BUILD_NO_PAPER || result == PDD_BUILD_NO_TRAY;
+      EXPECT_TRUE(result == PDD_BUILD_MEMORY || (emptied && !errors.empty())) << "allocation " << n << ": " << result;
+      memory += result == PDD_BUILD_MEMORY;
     }
     GlobalUnlock(h);
     FreeDeviceConfig(h);
@@ -213,6 +238,7 @@ TEST(PddBuild, AllocationFailuresLeaveNothingBehind) {
   EXPECT_TRUE(complete);
   EXPECT_GT(partial, 5);
   EXPECT_GT(failed, 5);
+  EXPECT_GT(memory, 5);
 }
 
 // Header fields apart from the first, every descriptor's sizes and default, and every
@@ -279,6 +305,38 @@ TEST_P(PddSamples, CompileCleanlyAndRoundTripThroughBothStores) {
   ExpectSameConfig(c.cfg, reg.cfg);
 }
 
+// The samples describe what a PCL 5 printer takes: resolutions it prints at, with the
+// PJL command for that resolution; page sizes in pixels that fit their paper; the PCL
+// custom paper code only for the custom paper; a custom-paper alias within the custom
+// limits.
+TEST_P(PddSamples, DescribeWhatPcl5PrintersTake) {
+  Printer printer;
+  Compiled c(testsupport::SourceDir() + "/samples/" + GetParam(), printer.h);
+  ASSERT_TRUE(c.ok);
+  const DWORD resolutions = c.Sect(SECT_RES_DPI).count, papers = c.Sect(SECT_PAPER_DIMS).count;
+  for (DWORD r = 0; r < resolutions; r++) {
+    const LONG x = c.Long(SECT_RES_DPI, r, 0), y = c.Long(SECT_RES_DPI, r, 1);
+    EXPECT_TRUE(x == 300 || x == 600 || x == 1200) << x;
+    EXPECT_TRUE(y == 300 || y == 600) << y;
+    EXPECT_EQ(c.Wide(SECT_RES_VALUE, r), "@PJL SET RESOLUTION=" + std::to_string(x));
+  }
+  const LONG custom = c.cfg->hdr.customPaperIndex, alias = c.cfg->hdr.customAliasIndex;
+  for (DWORD p = 0; p < papers; p++) {
+    if (LONG(p) != custom) {
+      EXPECT_NE(c.Wide(SECT_PAPER_VALUE, p), "101") << c.Wide(SECT_PAPER_INTNAME, p);
+    }
+    for (DWORD r = 0; c.Sect(SECT_PAGEPIX).count && r < resolutions; r++) {
+      const DWORD entry = p * resolutions + r;
+      EXPECT_LE(c.Long(SECT_PAGEPIX, entry, 0), c.Dim(p, 0) * c.Long(SECT_RES_DPI, r, 0) / 720) << p << "/" << r;
+      EXPECT_LE(c.Long(SECT_PAGEPIX, entry, 1), c.Dim(p, 1) * c.Long(SECT_RES_DPI, r, 1) / 720) << p << "/" << r;
+    }
+  }
+  if (alias >= 0) {
+    EXPECT_LE(c.Dim(alias, 0), LONG(c.cfg->hdr.customMaxWidth));
+    EXPECT_LE(c.Dim(alias, 1), LONG(c.cfg->hdr.customMaxLength));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, PddSamples, testing::Values("qlx600.pdd", "qcx450.pdd"),
                          [](const testing::TestParamInfo<const char*>& i) {
                            return std::string(i.param).substr(0, 6);
@@ -302,6 +360,9 @@ TEST(PddSamples, MonochromeModel) {
   EXPECT_EQ(+h.customPaperIndex, 7);
   EXPECT_EQ(+h.customAliasIndex, 6);
   EXPECT_EQ(+h.customDefWidth, 6120u);
+  EXPECT_EQ(+h.customMaxWidth, 7920u);
+  EXPECT_EQ(+h.customMaxLength, 12240u);
+  EXPECT_EQ(c.Wide(SECT_PAPER_VALUE, 6), "6");  // 11 x 17
   // Papers: Letter, Legal, A4, A5, Executive, Env10, Oversize, Custom.
   const WORD paperIds[] = {1, 5, 9, 11, 7, 20, 3, 256};  // Oversize is Tabloid-sized
   ASSERT_EQ(c.Sect(SECT_PAPER_ID).count, 8u);
@@ -320,6 +381,7 @@ TEST(PddSamples, MonochromeModel) {
   EXPECT_EQ(c.Long(SECT_RES_DPI, 2, 1), 600);
   EXPECT_EQ(c.Sect(SECT_PAGEPIX).count, 8u * 3u);
   EXPECT_EQ(c.Long(SECT_PAGEPIX, 0, 0), 4900);  // Letter at 600 dpi (the first resolution), as given
+  EXPECT_EQ(c.Long(SECT_PAGEPIX, 2, 0), 9800);  // and at 1200 x 600 dpi
   EXPECT_EQ(c.Ansi(SECT_INSKEY, 0), "OXNINSERT");
   EXPECT_EQ(c.Ansi(SECT_INSCODES, 5), "C1");
   EXPECT_EQ(c.Ansi(SECT_ORIENT_PORTRAIT, 0), "@PJL SET ORIENTATION=PORTRAIT\n");
@@ -339,10 +401,13 @@ TEST(PddSamples, ColourModel) {
   const WORD paperIds[] = {9, 1, 257};
   for (DWORD i = 0; i < 3; i++) EXPECT_EQ(c.Word(SECT_PAPER_ID, i), paperIds[i]);
   EXPECT_EQ(c.Wide(SECT_PAPER_NAME, 1), "Brief (Letter)");
-  EXPECT_EQ(c.Long(SECT_RES_DPI, 1, 1), 150);
+  EXPECT_EQ(c.Long(SECT_RES_DPI, 0, 0), 600);
+  EXPECT_EQ(c.Long(SECT_RES_DPI, 1, 1), 300);
   const WORD gray[] = {0, 0, 1};
   for (DWORD i = 0; i < 3; i++) EXPECT_EQ(c.Word(SECT_COLORMAP_GRAY, i), gray[i]);
   EXPECT_EQ(c.Sect(SECT_PRNDITHER_VALUE).dflt, 1u);    // the printer default came last
+  EXPECT_EQ(c.Wide(SECT_PRNDITHER_VALUE, 0), "7");     // Cluster: the cluster ordered dither
+  EXPECT_EQ(c.Sect(SECT_RES_DPI).dflt, 0u);
   EXPECT_EQ(c.Sect(SECT_MONODITHER_ID).dflt, 0u);
   EXPECT_EQ(c.Word(SECT_MONODITHER_ID, 1), 257);
   EXPECT_EQ(c.Long(SECT_MONODITHER_MATRIX, 1, 0), 8);  // width

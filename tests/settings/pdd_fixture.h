@@ -7,6 +7,7 @@
 #include <settings/pdd_keywords.h>
 #include <settings/pdd_reader.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@ struct Reported {
   std::string file;
   std::string message;
   std::string module;
+  int why;  // errno as the callback saw it
 };
 
 inline void Collect(const char* message, int code, LPCWSTR file, DWORD line, const char* module, int,
                     void* context) {
-  static_cast<std::vector<Reported>*>(context)->push_back(
-      {code, line, file ? plat::WideToUtf8(file) : std::string(), message ? message : "", module ? module : ""});
+  const int why = errno;
+  static_cast<std::vector<Reported>*>(context)->push_back({code, line, file ? plat::WideToUtf8(file) : std::string(),
+                                                           message ? message : "", module ? module : "", why});
 }
 
 // A file in the test's root folder; returns its host path.
@@ -94,7 +97,7 @@ class Compiled {
   explicit Compiled(const std::string& path, HANDLE printer = 0) {
     h_ = GlobalAlloc(GHND, sizeof(DeviceConfig));
     cfg = static_cast<DeviceConfig*>(GlobalLock(h_));
-    PddCompileOptions opts{Collect, &errors, FALSE};
+    PddCompileOptions opts{Collect, &errors, FALSE, &result};
     std::u16string w = plat::Utf8ToWide(path);
     ok = PDD_CompileFile(printer, h_, cfg, w.c_str(), &opts);
     LockSectionHandles(cfg->sect, CFG_SECTION_COUNT);
@@ -144,6 +147,7 @@ class Compiled {
 
   DeviceConfig* cfg = nullptr;
   BOOL ok = FALSE;
+  PddBuildResult result = PDD_BUILD_OK;
   std::vector<Reported> errors;
 
  private:

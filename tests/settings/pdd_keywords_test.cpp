@@ -170,6 +170,70 @@ TEST(PddKeywords, PaperKeywords) {
   }
 }
 
+// Values the stored configuration cannot hold (a byte for the pitch, unsigned numbers
+// for the throughput and the custom paper, a paper record whose imageable area lies on
+// the paper) make their line an error 1 that changes nothing; values in range are taken.
+TEST(PddKeywords, ValuesTheStoreCannotHoldAreRefused) {
+  const std::string size = "*PaperDimension P: \"100 200\"\n";
+  const std::string custom = "*CustomPageSize P: \"100 200 1000 2000\"\n";
+  struct Row {
+    std::string lines;
+    int errors;
+    const char* what;  // which values are compared, see Values below
+    std::vector<LONG> values;
+  };
+  const Row rows[] = {
+      {"*DefaultFontPitch: 255\n", 0, "pitch", {255}},
+      {"*DefaultFontPitch: 0\n", 0, "pitch", {0}},
+      {"*DefaultFontPitch: 300\n", 1, "pitch", {12}},
+      {"*DefaultFontPitch: 10\n*DefaultFontPitch: -1\n", 1, "pitch", {10}},
+      {"*Throughput: 0\n", 0, "throughput", {0}},
+      {"*Throughput: 2147483647\n", 0, "throughput", {INT32_MAX}},
+      {"*Throughput: -5\n", 1, "throughput", {6}},
+      {"*PaperDimension P: \"-100 200\"\n", 1, "size", {0, 0}},
+      {size + "*PaperDimension P: \"100 -0.5\"\n", 1, "size", {1000, 2000}},
+      // Corners: left, top, right, bottom; after the finishing pass left, top, width, length.
+      {size + "*ImageableArea P: \"0.1 0.1 100 200\"\n", 0, "portrait", {1, 1, 999, 1999}},
+      {size + "*ImageableArea P: \"-1 2 91 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1e300 1e300 -1e300 -1e300\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1 2 100.1 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"1 2 91 200.1\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P: \"50 2 40 182\"\n", 1, "portrait", {0, 0, 0, 0}},
+      {size + "*ImageableArea P.land: \"2 1 182 91\"\n", 0, "landscape", {10, 20, 900, 1800}},
+      {size + "*ImageableArea P.land: \"2 1 201 91\"\n", 1, "landscape", {0, 0, 0, 0}},
+      // An area given first bounds the size given after it; the pass then stops at P.
+      {"*ImageableArea P: \"1 2 91 182\"\n*PaperDimension P: \"50 100\"\n", 1, "size", {0, 0}},
+      {"*ImageableArea P: \"1 2 91 182\"\n" + size, 0, "portrait", {10, 20, 900, 1800}},
+      // The custom paper: values, then the paper's size and its area.
+      {"*CustomPageSize P: \"-100 200 1000 2000\"\n", 1, "custom", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {custom + "*DefaultCustomPageSize: \"-500 700\"\n", 1, "custom", {1000, 2000, 10000, 20000, 0, 0, 0, 0, 0, 0}},
+      {custom + "*CustomPageMargins: \"1 2 -3 4\"\n", 1, "custom", {1000, 2000, 10000, 20000, 0, 0, 0, 0, 0, 0}},
+      {custom + "*CustomPageMargins: \"60 2 50 4\"\n", 1, "custom paper", {1000, 2000, 0, 0, 1000, 2000}},
+      {custom + "*DefaultCustomPageSize: \"500 700\"\n*CustomPageMargins: \"300 2 300 4\"\n", 1, "custom paper",
+       {5000, 7000, 0, 0, 5000, 7000}},
+      {custom + "*CustomPageMargins: \"30 2 30 4\"\n*DefaultCustomPageSize: \"50 700\"\n", 1, "custom paper",
+       {1000, 2000, 300, 20, 400, 1940}},
+      // Without a default size the margins are taken from the minimum size.
+      {custom + "*CustomPageMargins: \"1 2 3 4\"\n", 0, "custom paper", {1000, 2000, 10, 20, 960, 1940}},
+  };
+  auto Values = [](const PddData* pdd, const std::string& what) -> std::vector<LONG> {
+    const PddListEntry* p = pdd->papers.head;
+    if (what == "pitch") return {pdd->fontPitch};
+    if (what == "throughput") return {static_cast<LONG>(pdd->throughput)};
+    if (what == "custom") return std::vector<LONG>(pdd->custom, pdd->custom + 10);
+    if (!p) return {};
+    if (what == "size") return {p->width, p->length};
+    if (what == "portrait") return std::vector<LONG>(p->portrait, p->portrait + 4);
+    if (what == "landscape") return std::vector<LONG>(p->landscape, p->landscape + 4);
+    return {p->width, p->length, p->portrait[0], p->portrait[1], p->portrait[2], p->portrait[3]};
+  };
+  for (const Row& r : rows) {
+    auto p = Parse(r.lines);
+    EXPECT_EQ(static_cast<int>(p->errors.size()), r.errors) << r.lines;
+    EXPECT_EQ(Values(p->pdd, r.what), r.values) << r.lines;
+  }
+}
+
 TEST(PddKeywords, DefaultPageSizeOfAnUnknownPaperAddsItWithoutSize) {
   auto c = Compile(std::string(kMinimal) + "*DefaultPageSize: Tabloid\n*PaperDimension Late: \"100 100\"\n"
                                            "*ImageableArea Late: \"1 1 99 99\"\n");
@@ -449,7 +513,71 @@ TEST(PddKeywords, MatrixErrorsAreErrorFive) {
     ASSERT_EQ(static_cast<size_t>(m->width) * m->height, r.data.size()) << r.lines;
     EXPECT_EQ(std::vector<BYTE>(m->data, m->data + r.data.size()), r.data) << r.lines;
   }
-  EXPECT_EQ(PDD_MAX_MATRIX_SIDE * PDD_MAX_MATRIX_SIDE > PDD_MAX_MATRIX_BYTES, true);
+}
+
+// A matrix may have sides of up to PDD_MAX_MATRIX_SIDE and PDD_MAX_MATRIX_BYTES
+// thresholds in all; one past either limit is refused before anything is allocated.
+TEST(PddKeywords, MatrixSizeLimits) {
+  constexpr DWORD kSide = PDD_MAX_MATRIX_SIDE;
+  struct Row {
+    DWORD height, width;
+    bool taken;
+  };
+  const Row rows[] = {
+      {1, kSide, true},         {kSide, 1, true},          {1, kSide + 1, false},
+      {kSide + 1, 1, false},    {1024, 1024, true},        {1024, 1025, false},
+  };
+  static_assert(1024 * 1024 == PDD_MAX_MATRIX_BYTES);
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.height) + " x " + std::to_string(r.width);
+    std::string text = "*CustomDriverDither M: " + std::to_string(r.height) + " " + std::to_string(r.width) + "\n";
+    const size_t values = r.taken ? size_t(r.height) * r.width : 4;
+    for (size_t i = 0; i < values; i++) text += (i % 256 == 255) ? "9\n" : "9 ";
+    text += "\n*Product: \"After\"\n";
+    auto p = Parse(text);
+    EXPECT_EQ(Codes(p->errors), r.taken ? std::vector<int>{} : std::vector<int>{5}) << name;
+    EXPECT_STREQ(p->pdd->product.text, "After") << name;
+    PddListEntry* e = FindListEntry(&p->pdd->driverDithers, "M");
+    ASSERT_NE(e, nullptr) << name;
+    if (!r.taken) {
+      EXPECT_EQ(e->extra, nullptr) << name;
+      continue;
+    }
+    ASSERT_EQ(e->extraKind, PDD_EXTRA_MATRIX) << name;
+    const auto* m = static_cast<const PddDitherMatrix*>(e->extra);
+    EXPECT_EQ(m->height, r.height);
+    EXPECT_EQ(m->width, r.width);
+    EXPECT_EQ(m->data[size_t(r.height) * r.width - 1], 9) << name;
+  }
+}
+
+// A matrix cut short by a keyword line or by the end of the file is reported on the line
+// that began it; the keyword line is then read as the keyword line it is, and the lines
+// after it keep their numbers.
+TEST(PddKeywords, MatrixCutShortGivesTheNextKeywordLineBack) {
+  struct Row {
+    const char* lines;
+    std::vector<int> codes;
+    std::vector<DWORD> errorLines;
+    const char* product;
+  };
+  const Row rows[] = {
+      {"*CustomDriverDither M: 2 2 1 2 3\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 4}, "Z"},
+      {"*CustomDriverDither M: 2 2\n 1 2\n\n 3\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 7}, "Z"},
+      {"*CustomDriverDither M\n*Product: \"Z\"\n", {5}, {2}, "Z"},  // not even the sizes
+      {"*CustomDriverDither M: 2\n*Product: \"Z\"\n", {5}, {2}, "Z"},
+      {"*CustomDriverDither M: 1 2 9\n*% a comment\n*Product: \"Z\"\n*Dithering: Bad\n", {5, 1}, {2, 5}, "Z"},
+      {"*CustomDriverDither M: 2 2 1\n 2 3", {5}, {2}, ""},  // the end of the file
+      {"*CustomDriverDither M: 1 2 1\n 0xZZ\n*Product: \"Z\"\n", {5}, {3}, "Z"},  // a bad number: its own line
+  };
+  for (const Row& r : rows) {
+    auto p = Parse(r.lines);
+    EXPECT_EQ(Codes(p->errors), r.codes) << r.lines;
+    std::vector<DWORD> lines;
+    for (const Reported& e : p->errors) lines.push_back(e.line);
+    EXPECT_EQ(lines, r.errorLines) << r.lines;
+    EXPECT_STREQ(p->pdd->product.text, r.product) << r.lines;
+  }
 }
 
 TEST(PddKeywords, DefaultDitherIsSharedByDriverAndPrinterDithers) {

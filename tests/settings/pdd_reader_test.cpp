@@ -1,8 +1,14 @@
 // The description reader: header check, line endings, long lines, numbered errors,
 // "Include:" and the finishing passes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "settings/pdd_fixture.h"
 
@@ -82,7 +88,7 @@ TEST(PddErrors, FixtureForEachCode) {
       {"error2_header.pdd", -1, 2, {2}, {1}},
       {"error3_memory.pdd", 0, 3, {3}, {0}},
       {"error4_self.pdd", -1, 0, {4, 4, 4}, {3, 4, 3}},  // missing, itself, and a cycle through an include
-      {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 7}},       // a bad number, and a keyword line inside a matrix
+      {"error5_matrix.pdd", -1, 0, {5, 5}, {5, 6}},       // a bad number, and a keyword line inside a matrix
   };
   for (const Row& r : rows) {
     Parsed p(testsupport::SourceDir() + "/tests/data/pdd/" + r.file, true, r.failAfter);
@@ -154,14 +160,13 @@ TEST(PddLines, LineEndingsAndEmptyLines) {
 TEST(PddLines, ReaderReturnsLinesWithTheirEnding) {
   std::string path = WriteFile("r.txt", std::string("A\n\nB\r\nC\n\r\rD"));
   std::u16string w = plat::Utf8ToWide(path);
-  HANDLE f = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  PddFile f(w.c_str());
+  ASSERT_TRUE(f.isOpen());
   PddLineReader r{};
-  r.file = f;
+  r.file = &f;
   char line[PDD_LINE_SIZE];
   std::vector<std::string> got;
   while (r.lgets(line, sizeof line) > 0) got.push_back(line);
-  CloseHandle(f);
   EXPECT_EQ(got, (std::vector<std::string>{"A\r\n", "\r\n", "B\r\n", "C\r\n", "\r\n", "D"}));
 }
 
@@ -191,9 +196,9 @@ TEST(PddLines, LongLinesAreCutNotSplit) {
   // The reader itself: capacity - 3 characters, then CR LF and the terminator.
   std::string path = WriteFile("r.txt", std::string(3000, 'z') + "\nnext\n");
   std::u16string w = plat::Utf8ToWide(path);
-  HANDLE f = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+  PddFile f(w.c_str());
   PddLineReader r{};
-  r.file = f;
+  r.file = &f;
   char line[PDD_LINE_SIZE + 8];
   memset(line, '#', sizeof line);
   EXPECT_EQ(r.lgets(line, PDD_LINE_SIZE), PDD_LINE_SIZE - 1);
@@ -201,7 +206,6 @@ TEST(PddLines, LongLinesAreCutNotSplit) {
   EXPECT_EQ(line[PDD_LINE_SIZE], '#');
   EXPECT_EQ(r.lgets(line, PDD_LINE_SIZE), 6);
   EXPECT_STREQ(line, "next\r\n");
-  CloseHandle(f);
 }
 
 TEST(PddLines, CommentsUnknownKeywordsAndMissingValues) {
@@ -377,6 +381,47 @@ TEST(PddInclude, FailuresAreErrorFourAndTheOuterFileGoesOn) {
       if (e.code == 4) {
         EXPECT_EQ(e.line, 2u) << r.name << ": reported at the include line";
       }
+  }
+}
+
+// Only regular files are read, and opening one never waits: a named pipe, a device or a
+// folder, named by "Include:" or given as the description, is error 4 at once (errno
+// says why) and the outer file goes on.
+TEST(PddInclude, OnlyRegularFilesAreOpened) {
+  const std::string fifo = plat::RootFolder() + "/pipe.inc";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(plat::RootFolder() + "/folder.inc");
+  // Parses path while a writer waits on the pipe: should the reader wait for one, it
+  // comes, the pipe reads as an empty file and the test fails instead of hanging.
+  auto parse = [&](const std::string& path) {
+    std::thread writer([&] {
+      int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd >= 0) close(fd);
+    });
+    auto parsed = std::make_unique<Parsed>(path);
+    // The writer goes once something has the pipe open for reading.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(reader);
+    return parsed;
+  };
+  auto top = parse(fifo);
+  EXPECT_EQ(top->result, 4);
+  ASSERT_EQ(Codes(top->errors), std::vector<int>{4});
+  EXPECT_EQ(top->errors[0].why, EINVAL);
+
+  auto included = parse(WriteFile("a.pdd", std::string(kHeader) +
+                                               "*Include: \"pipe.inc\"\n*Include: \"folder.inc\"\n"
+                                               "*Include: \"/dev/null\"\n*Include: \"missing.inc\"\n"
+                                               "*Include: \"a.pdd\"\n*Product: \"A\"\n"));
+  const Parsed& p = *included;
+  EXPECT_EQ(p.result, 0);
+  EXPECT_STREQ(p.pdd->product.text, "A");
+  ASSERT_EQ(Codes(p.errors), (std::vector<int>{4, 4, 4, 4, 4}));
+  const int why[] = {EINVAL, EISDIR, EINVAL, ENOENT, 0};  // the last: a file already being read
+  for (size_t i = 0; i < p.errors.size(); i++) {
+    EXPECT_EQ(p.errors[i].line, i + 2) << i;
+    EXPECT_EQ(p.errors[i].why, why[i]) << i;
   }
 }
 

@@ -39,8 +39,10 @@ TEST_F(SectionsTest, SelectCodesAndBinFlags) {
   char text[8];
   EXPECT_EQ(GetPaperSelect(&dm_, 2, text, sizeof text - 1), 26u);
   EXPECT_STREQ(text, "26");
-  EXPECT_EQ(GetPaperSelect(&dm_, 6, text, 2), 101u);
-  EXPECT_STREQ(text, "10");  // at most the capacity, terminated
+  EXPECT_EQ(GetPaperSelect(&dm_, 6, text, sizeof text - 1), 6u);  // 11 x 17
+  EXPECT_STREQ(text, "6");
+  EXPECT_EQ(GetPaperSelect(&dm_, 2, text, 1), 26u);
+  EXPECT_STREQ(text, "2");  // at most the capacity, terminated
   EXPECT_EQ(GetPaperSelect(&dm_, 99, text, 7), 0u);
   EXPECT_STREQ(text, "");
   struct {
@@ -90,9 +92,16 @@ TEST_F(SectionsTest, CustomPaper) {
   EXPECT_TRUE(IsCustomPaperIndex(&dm_, 6));  // the custom-page alias
   EXPECT_FALSE(IsCustomPaperIndex(&dm_, 2));
   EXPECT_FALSE(IsCustomPaperIndex(&dm_, -1));
+  // The sample's margins: 10, 12, 14 and 16 points.
   LONG l, t, r, b;
   ASSERT_TRUE(GetCustPaperMargins(&dm_, &l, &t, &r, &b));
-  EXPECT_EQ(l + t + r + b, 480);
+  EXPECT_EQ(l, 100);
+  EXPECT_EQ(t, 120);
+  EXPECT_EQ(r, 140);
+  EXPECT_EQ(b, 160);
+  LONG only = 0;
+  ASSERT_TRUE(GetCustPaperMargins(&dm_, nullptr, nullptr, nullptr, &only));
+  EXPECT_EQ(only, 160);
 
   dm_.customWidth = 5000;
   dm_.customLength = 9000;
@@ -100,9 +109,10 @@ TEST_F(SectionsTest, CustomPaper) {
   ASSERT_TRUE(GetPaperDimensionsEx(&dm_, 7, &a, &c, &iw, &il, &left, &top, DMORIENT_PORTRAIT));
   EXPECT_EQ(a, 9000);  // length first in portrait
   EXPECT_EQ(c, 5000);
-  EXPECT_EQ(iw, 5000 - 240);
-  EXPECT_EQ(il, 9000 - 240);
-  EXPECT_EQ(left, 120);
+  EXPECT_EQ(iw, 5000 - 100 - 140);
+  EXPECT_EQ(il, 9000 - 120 - 160);
+  EXPECT_EQ(left, 100);
+  EXPECT_EQ(top, 120);
   ASSERT_TRUE(GetPaperDimensionsEx(&dm_, 7, &a, &c, nullptr, nullptr, nullptr, nullptr, DMORIENT_LANDSCAPE));
   EXPECT_EQ(a, 5000);
   EXPECT_EQ(c, 9000);
@@ -123,12 +133,12 @@ TEST_F(SectionsTest, PagePixelsTableAndApproximation) {
     LONG w, h;
   } cases[] = {
       {0, 0, DMORIENT_PORTRAIT, TRUE, 4900, 6400},          // from the table
-      {0, 2, DMORIENT_PORTRAIT, TRUE, 11760, 6400},         // from the table
+      {0, 2, DMORIENT_PORTRAIT, TRUE, 9800, 6400},          // from the table
       {2, 0, DMORIENT_PORTRAIT, TRUE, 4760, 6810},          // A4 portrait from the table
       {2, 0, DMORIENT_LANDSCAPE, TRUE, 5700 * 600 / 720, 8170 * 600 / 720},  // zero entry
       {1, 1, DMORIENT_PORTRAIT, TRUE, 5880 * 300 / 720, 9840 * 300 / 720},   // no entry
-      {7, 0, DMORIENT_PORTRAIT, TRUE, (6120 - 240) * 600 / 720, (7920 - 240) * 600 / 720},  // custom
-      {7, 0, DMORIENT_LANDSCAPE, TRUE, (7920 - 240) * 600 / 720, (6120 - 240) * 600 / 720},
+      {7, 0, DMORIENT_PORTRAIT, TRUE, (6120 - 240) * 600 / 720, (7920 - 280) * 600 / 720},  // custom
+      {7, 0, DMORIENT_LANDSCAPE, TRUE, (7920 - 240) * 600 / 720, (6120 - 280) * 600 / 720},
       {8, 0, DMORIENT_PORTRAIT, FALSE, 0, 0},  // no such paper
       {-1, 0, DMORIENT_PORTRAIT, FALSE, 0, 0},
       {0, 3, DMORIENT_PORTRAIT, FALSE, 0, 0},  // no such resolution
@@ -247,11 +257,18 @@ TEST_F(SectionsTest, ColourSampleWithoutPagePixels) {
   EXPECT_EQ(GetPDDVersionString(&dm, version), PDD_VERSION_CHARS);
   EXPECT_STREQ(version, "2.0.1");
   EXPECT_EQ(GetPaperSelect(&dm, 0, nullptr, 0), 26u);
-  LONG w = 0, h = 0, iw = 0, il = 0;
-  ASSERT_TRUE(GetPaperDimensionsEx(&dm, 0, nullptr, nullptr, &iw, &il, nullptr, nullptr, DMORIENT_PORTRAIT));
+  // A4 printable 567 x 814 points, at 600 dpi (the first resolution).
+  LONG w = 0, h = 0;
   ASSERT_TRUE(GetPaperPixels(&dm, 0, &w, &h, DMORIENT_PORTRAIT));
-  EXPECT_EQ(w, iw * 450 / 720);
-  EXPECT_EQ(h, il * 450 / 720);
+  EXPECT_EQ(w, 5670 * 600 / 720);
+  EXPECT_EQ(h, 8140 * 600 / 720);
+  ASSERT_TRUE(GetPaperPixels(&dm, 0, &w, &h, DMORIENT_LANDSCAPE));
+  EXPECT_EQ(w, 5670 * 600 / 720);
+  EXPECT_EQ(h, 8140 * 600 / 720);
+  dm.resIndex = 1;  // 300 dpi
+  ASSERT_TRUE(GetPaperPixels(&dm, 1, &w, &h, DMORIENT_PORTRAIT));
+  EXPECT_EQ(w, 5840 * 300 / 720);  // Letter printable 584 x 764 points
+  EXPECT_EQ(h, 7640 * 300 / 720);
 }
 
 // Configurations whose descriptors claim more than their memory holds.

@@ -26,6 +26,14 @@ const char kGood[] =
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A description with more papers times resolutions than the page-pixel section may hold.
+std::string TooLarge() {
+  std::string text = "*PDD-OXN: 1.0\n*InputSlot U\n*PagePixels P0: R0 1 1\n";
+  for (int i = 0; i < 8193; i++) text += "*Resolution R" + std::to_string(i) + ": \"R\"\n";
+  for (int i = 0; i < 8192; i++) text += "*PageSize P" + std::to_string(i) + ": \"1\"\n";
+  return text + "*PagePixels P0: R0 1 1\n";
+}
+
 TEST(QuadrellProgram, HelpAndUsageErrors) {
   struct Row {
     const char* args;
@@ -104,9 +112,35 @@ TEST(QuadrellCompile, BrokenDescriptionsReportFileLineAndMessage) {
        {"lines.pdd:7: Error in ", " at line 7 [error 1]", "lines.pdd:8: Error parsing halftone in ", "[error 5]"},
        true},
       {"header.pdd", "*PPD-Adobe: \"4.3\"\n", {"header.pdd:1: Invalid PDD File (", "[error 2]"}, false},
-      {"include.pdd", std::string(kGood) + "*Include: \"gone.inc\"\n",
-       {"include.pdd:7: Unable to open PDD File. [error 4]"}, true},
-      {"empty.pdd", "*PDD-OXN: 1.0\n*Product: \"Nothing\"\n", {"empty.pdd: does not compile"}, false},
+      {"include.pdd",
+       std::string(kGood) + "*Include: \"gone.inc\"\n",
+       {"include.pdd:7: Unable to open PDD File. (No such file or directory) [error 4]"},
+       true},
+      {"folder.pdd",
+       std::string(kGood) + "*Include: \"/\"\n",
+       {"folder.pdd:7: Unable to open PDD File. (Is a directory) [error 4]"},
+       true},
+      {"device.pdd",
+       std::string(kGood) + "*Include: \"/dev/null\"\n",
+       {"device.pdd:7: Unable to open PDD File. (not a regular file) [error 4]"},
+       true},
+      // A description that does not compile says why.
+      {"empty.pdd",
+       "*PDD-OXN: 1.0\n*Product: \"Nothing\"\n",
+       {"empty.pdd: does not compile: it has no resolution"},
+       false},
+      {"nopaper.pdd",
+       "*PDD-OXN: 1.0\n*Resolution 300dpi: \"R\"\n*InputSlot U\n",
+       {"nopaper.pdd: does not compile: it has no paper"},
+       false},
+      {"notray.pdd",
+       "*PDD-OXN: 1.0\n*Resolution 300dpi: \"R\"\n*PageSize A4: \"26\"\n",
+       {"notray.pdd: does not compile: it has no input slot"},
+       false},
+      {"large.pdd",
+       TooLarge(),
+       {"large.pdd: does not compile: a section of its configuration would be larger than the limit"},
+       false},
   };
   for (const Row& r : rows) {
     std::string pdd = Write(r.name, r.text);
@@ -119,7 +153,28 @@ TEST(QuadrellCompile, BrokenDescriptionsReportFileLineAndMessage) {
   }
   Result missing = Quadrell("compile '" + plat::RootFolder() + "/missing.pdd'");
   EXPECT_EQ(missing.rc, 1);
-  EXPECT_NE(missing.err.find("missing.pdd:0: Unable to open PDD File. [error 4]"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("missing.pdd:0: Unable to open PDD File. (No such file or directory) [error 4]"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.err.find("does not compile"), std::string::npos) << "the error has said why";
+}
+
+// A store that cannot be written is reported with the system's reason.
+TEST(QuadrellCompile, StoreThatCannotBeWrittenSaysWhy) {
+  std::string pdd = Write("good.pdd", kGood);
+  CreateDirectoryW(plat::Utf8ToWide(plat::RootFolder() + "/taken.bdd").c_str(), nullptr);
+  struct Row {
+    std::string store;
+    const char* reason;
+  } rows[] = {
+      {plat::RootFolder() + "/no/such/folder/x.bdd", "No such file or directory"},
+      {plat::RootFolder() + "/taken.bdd", "Is a directory"},
+  };
+  for (const Row& r : rows) {
+    Result res = Quadrell("compile '" + pdd + "' -o '" + r.store + "'");
+    EXPECT_EQ(res.rc, 1) << r.store;
+    EXPECT_NE(res.err.find("cannot write " + r.store + ": " + r.reason), std::string::npos) << res.err;
+  }
 }
 
 TEST(QuadrellCompile, SamplesCompile) {

@@ -47,7 +47,10 @@ TEST(QuadrellShow, SampleDescriptions) {
        {"Model: Quadrell QLX 600", "Description version: 1.4.2", "Spooler-side library: spoolside.DLL", "Papers:",
         "0 Letter \"Letter\" id 1 select 2 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7680 at 120,120 default",
         "2 A4 \"A4\" id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5710 x 8180 at 120,120",
-        "6 Oversize \"Oversize Sheet\" id 3 select 101 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 "
+        "6 Oversize \"Oversize Sheet\" id 3 select 6 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 "
+        "(custom)",
+        // The custom paper: width first in its size as in its printable size.
+        "7 Custom \"Custom Size\" id 256 select 0 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7640 at 100,120 "
         "(custom)",
         "Input trays:", "1 Lower \"Tray 2\" id 2 select 4", "5 Tray5 \"Tray 5\" id 257 select 22", "Output bins:",
         "1 Rear \"Face Up\" select 2 reverse stacking staple from the top",
@@ -60,7 +63,7 @@ TEST(QuadrellShow, SampleDescriptions) {
         "0 A4 \"A4 (210 x 297 mm)\" id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5670 x 8140 at 140,140 "
         "default",
         "0 AutoSelect \"Automatisch\" id 7 select 7 default", "0 Top \"Oben\" select 1 normal stacking staple from the top",
-        "1 300x150dpi \"Entwurf\" 300 x 150 dpi", "1 Glossy \"Hochglanz\" default", "1 Photo \"Fotoraster\" default"}},
+        "0 600dpi \"600 dpi\" 600 x 600 dpi default", "1 300dpi \"Entwurf\" 300 x 300 dpi", "1 Glossy \"Hochglanz\" default", "1 Photo \"Fotoraster\" default"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -82,6 +85,33 @@ TEST(QuadrellShow, StoreShowsWhatItsDescriptionShows) {
   EXPECT_EQ(fromStore.out, fromDescription.out);
 }
 
+// The errors of a description compiled to be shown reach the user as compile prints them.
+TEST(QuadrellShow, DescriptionErrorsArePrintedAsCompilePrintsThem) {
+  const std::string pdd = plat::RootFolder() + "/errors.pdd";
+  testsupport::WriteHostFile(pdd,
+                             "*PDD-OXN: 1.0\n*Product: \"Errors\"\n*Resolution 300dpi: \"R\"\n*PageSize A4: \"26\"\n"
+                             "*PaperDimension A4: \"595 842\"\n*InputSlot Upper: 1\n*Dithering: Sometimes\n"
+                             "*Include: \"gone.inc\"\n*CustomDriverDither M: 2 2 1\n*FileVersion: \"1\"\n");
+  Result shown = Quadrell("show '" + pdd + "'");
+  Result compiled = Quadrell("compile '" + pdd + "' -o '" + plat::RootFolder() + "/errors.bdd'");
+  EXPECT_EQ(shown.rc, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Model: Errors"), std::string::npos);
+  EXPECT_NE(shown.out.find("Description version: 1"), std::string::npos);
+  EXPECT_EQ(shown.err, compiled.err);
+  for (const char* line :
+       {"errors.pdd:7: Error in ", "errors.pdd:8: Unable to open PDD File.", "errors.pdd:9: Error parsing"})
+    EXPECT_NE(shown.err.find(line), std::string::npos) << line << "\n" << shown.err;
+
+  // One that does not compile prints its errors and why.
+  const std::string bad = plat::RootFolder() + "/bad.pdd";
+  testsupport::WriteHostFile(bad, "*PDD-OXN: 1.0\n*Product: \"Bad\"\n*Dithering: Sometimes\n");
+  Result failed = Quadrell("show '" + bad + "'");
+  EXPECT_EQ(failed.rc, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("bad.pdd:3: Error in "), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("bad.pdd: cannot be compiled: it has no resolution"), std::string::npos) << failed.err;
+}
+
 TEST(QuadrellShow, UsageAndFailures) {
   std::string noProduct = plat::RootFolder() + "/noproduct.pdd";
   testsupport::WriteHostFile(noProduct,
@@ -98,8 +128,11 @@ TEST(QuadrellShow, UsageAndFailures) {
       {"show", 2, "usage: quadrell show"},
       {"show a.pdd b.pdd", 2, "only one file"},
       {"show --frob", 2, "unknown option '--frob'"},
-      {"show '" + plat::RootFolder() + "/missing.pdd'", 1, "cannot be compiled"},
-      {"show '" + junk + "'", 1, "cannot be read"},
+      {"show '" + plat::RootFolder() + "/missing.pdd'", 1,
+       "missing.pdd:0: Unable to open PDD File. (No such file or directory)"},
+      {"show '" + plat::RootFolder() + "/missing.pdd'", 1, "missing.pdd: cannot be compiled"},
+      {"show '" + plat::RootFolder() + "/missing.bdd'", 1, "missing.bdd: cannot be read: No such file or directory"},
+      {"show '" + junk + "'", 1, "junk.bdd: cannot be read: not a compiled configuration store"},
       {"show '" + noProduct + "'", 1, "names no product"},
   };
   for (auto& c : cases) {

@@ -50,7 +50,7 @@ const SampleDefaults kSamples[] = {
     // Colour: colour maps (Vivid, index 0), the default printer dither (Photo, index 1),
     // colour space sRGB; object output; no duplex, no collation; fit-to-size locked as
     // descriptions are unless they say otherwise.
-    {"qcx450", 9, "A4 (210 x 297 mm)", 0, 450, 450, 0, 7, EMU_PCL5 | EMU_COLOR | EMU_ADS, 0, 0, 2,
+    {"qcx450", 9, "A4 (210 x 297 mm)", 0, 600, 600, 0, 7, EMU_PCL5 | EMU_COLOR | EMU_ADS, 0, 0, 2,
      DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_COLOR | DM_YRESOLUTION | DM_TTOPTION |
          DM_FORMNAME,
      0,
@@ -259,6 +259,25 @@ TEST_F(DefaultsTest, TransferTablesWrittenForMonochromeOnly) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(Defaults(colour));
   EXPECT_EQ(calls, 1);
+}
+
+// The tables are written from the finished defaults: a neutral text lightness gives the
+// default weights, not the curve of a zero lightness byte.
+TEST_F(DefaultsTest, MonochromeDefaultsWriteNeutralTransferTables) {
+  PlatSetWindowsVersion(2, 4, 0, FALSE);
+  DRVLIB_ResetPrinterLevels();
+  Printer mono = AddSample("Mono", "qlx600");
+  ASSERT_TRUE(Defaults(mono));
+  DWORD size = 0;
+  LPBYTE v = DRVLIB_GetPrinterData(mono.handle, u"XFerArrays", nullptr, &size);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(size, 768u);
+  EXPECT_EQ(v[255], 77);
+  EXPECT_EQ(v[511], 150);
+  EXPECT_EQ(v[767], 28);
+  FreeLockedBlock(v);
+  PlatSetWindowsVersion(-1, 0, 0, FALSE);
+  DRVLIB_ResetPrinterLevels();
 }
 
 TEST(HalftonePattern, CodesByTheSmallerResolution) {

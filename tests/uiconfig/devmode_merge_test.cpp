@@ -144,7 +144,7 @@ TEST_F(MergeTest, CustomDataOfTheApplicationsDevmode) {
 
 // A custom paper's public width (0.1 mm) replaces its private width (1/720 inch) only
 // when they disagree by more than 1/72 inch; either way within the description's limits
-// (216 x 360 to 612 x 1008 points), the public field following a clamped value.
+// (216 x 360 to 792 x 1224 points), the public field following a clamped value.
 TEST_F(MergeTest, CustomPaperWidthFromItsPublicField) {
   struct Case {
     WORD custom;
@@ -152,8 +152,8 @@ TEST_F(MergeTest, CustomPaperWidthFromItsPublicField) {
     WORD width;
     SHORT tenthsAfter;
   } cases[] = {
-      {5000, 1763, 5000, 1763}, {5000, 1800, 5102, 1800}, {5000, 3000, 6120, 2159},
-      {5000, 500, 2160, 762},   {9000, 3175, 6120, 2159}, {5000, -20, 5000, 1763},
+      {5000, 1763, 5000, 1763}, {5000, 1800, 5102, 1800}, {5000, 3000, 7920, 2794},
+      {5000, 500, 2160, 762},   {9000, 3175, 7920, 2794}, {5000, -20, 5000, 1763},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tenths);

@@ -17,9 +17,6 @@ constexpr DWORD kFailed = DWORD(-1);
 
 class EntryPointsTest : public DevmodeTest {
  protected:
-  void SetUp() override {
-    ENV_SetXferWriter([](DriverDevmode* dm) { return UpdateXferArrays(dm); });
-  }
   static DWORD Caps(const Printer& p, WORD index, void* out = nullptr, DEVMODEW* dm = nullptr) {
     std::u16string name = p.name;
     return DrvDeviceCapabilities(p.handle, name.data(), index, out, dm);

@@ -23,9 +23,6 @@ struct Value {
 
 class PrinterEventTest : public DevmodeTest {
  protected:
-  void SetUp() override {
-    ENV_SetXferWriter([](DriverDevmode* dm) { return UpdateXferArrays(dm); });
-  }
 
   static Value Data(const Printer& p, const char16_t* name) {
     std::u16string n(name);

@@ -3,6 +3,7 @@
 // earlier ones set (the font mapping reads the emulation, the halftone pattern the
 // resolution, the colour defaults the dithering flag).
 #include <uiconfig/devmode.h>
+#include <uiconfig/xfer_curve.h>
 
 #include <settings/devinfo.h>
 #include <settings/drvlib.h>
@@ -26,7 +27,9 @@ constexpr BYTE kVersionMajor = 2, kVersionMinor = 2;
 constexpr WORD kVersionBuild = 784;
 constexpr SHORT kTTOptionDownload = 2;
 
-PFN_XferWriter g_xferWriter = nullptr;
+BOOL WriteTransferTables(DriverDevmode* dm) { return UpdateXferArrays(dm); }
+
+PFN_XferWriter g_xferWriter = WriteTransferTables;
 
 WORD Clamp16(LONG v) { return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : WORD(v); }
 
@@ -191,7 +194,7 @@ DWORD PickDefaultHTPatSize(LONG xdpi, LONG ydpi, BOOL reduce) {
 
 PFN_XferWriter ENV_SetXferWriter(PFN_XferWriter writer) {
   PFN_XferWriter old = g_xferWriter;
-  g_xferWriter = writer;
+  g_xferWriter = writer ? writer : WriteTransferTables;
   return old;
 }
 
@@ -239,9 +242,11 @@ BOOL ENV_MakeRegDefaults(HANDLE printer, DriverDevmode* dm, DWORD size, LPCWSTR 
   } else {
     dm->dm.dmColor = 1;
     dm->htPatternSize = PickDefaultHTPatSize(dm->dm.dmPrintQuality, dm->dm.dmYResolution, FALSE);
-    if (g_xferWriter) g_xferWriter(dm);
   }
   DRVCC_SetDefaultCorrection(dm, DM_CCBlock(dm));
+  // The curves read the text lightness, so the tables are written once the corrections
+  // hold their defaults (before, a zero lightness byte reads as -100: near-black tables).
+  if (!IsColorDevice(dm)) g_xferWriter(dm);
 
   dm->privateVersion = DM_PRIVATE_VERSION;
   DefaultEmulation(dm);

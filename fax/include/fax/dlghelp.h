@@ -7,6 +7,9 @@
 #include <plat/types.h>
 #include <plat/user.h>
 
+#include <string>
+#include <string_view>
+
 #include "fax/addrbook.h"
 #include "fax/oblist.h"
 
@@ -48,6 +51,24 @@ constexpr UINT kLastIconId = 116;
 bool RegisterIconClass(HINSTANCE instance);
 void UnregisterIconClass(HINSTANCE instance);
 LRESULT CALLBACK IconWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Gives an icon window the icon to show.
+void SetIconOf(HWND iconWindow, UINT iconId);
+
+// The record a dialog works on, kept with the dialog at WM_INITDIALOG. Binding ends a
+// dialog that was started without one.
+template <class T>
+T* DialogParam(HWND dialog) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+template <class T>
+T* BindDialogParam(HWND dialog, LPARAM lParam) {
+  if (!lParam) {
+    EndDialog(dialog, IDCANCEL);
+    return nullptr;
+  }
+  SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  return reinterpret_cast<T*>(lParam);
+}
 
 // Gives control the bold version of its font (made on the first call, then reused).
 void CreateBoldFont(HWND control);
@@ -81,6 +102,21 @@ void DrawArrowButton(const DRAWITEMSTRUCT* item);
 int ShowLimitError(HWND dialog, LONG c, LONG n, LONG m);
 // The message text alone, lines ended by CR LF.
 std::u16string LimitErrorText(LONG c, LONG n, LONG m);
+
+// The text of a dialog control as ANSI for a fixed field of cap bytes (the terminator
+// included): control characters are removed by the rule the job text's writers apply
+// to every value (LineSafe), a multi-line text keeps its line breaks as CR LF, and the
+// text is cut to cap - 1 bytes at a character boundary.
+std::string GetDlgItemAnsi(HWND dialog, int id, size_t cap, bool multiLine = false);
+void GetDlgItemAnsi(HWND dialog, int id, char* field, size_t cap, bool multiLine = false);
+template <size_t N>
+void GetDlgItemAnsi(HWND dialog, int id, char (&field)[N], bool multiLine = false) {
+  GetDlgItemAnsi(dialog, id, field, N, multiLine);
+}
+// The cut and clean-up of GetDlgItemAnsi over a text already in ANSI.
+std::string TypedText(std::string_view ansi, size_t cap, bool multiLine, UINT codePage);
+BOOL SetDlgItemAnsi(HWND dialog, int id, const char* text);
+void EnableDlgItem(HWND dialog, int id, bool enable);
 
 // Expands the selected rows of an address-book list box (their item data are PGEntry
 // objects) like ExpandEntries.

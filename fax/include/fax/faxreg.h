@@ -70,6 +70,21 @@ struct FaxInst {
   OXObList* Output = nullptr;   // send mode: receives the chosen recipients
 };
 
+// Closes a registry key on every path out.
+class RegKey {
+ public:
+  RegKey() = default;
+  explicit RegKey(HKEY h) : h_(h) {}
+  ~RegKey();
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY Get() const { return h_; }
+  HKEY* Out() { return &h_; }
+
+ private:
+  HKEY h_ = 0;
+};
+
 // Key paths. False (path empty) for a null or over-long printer key.
 bool FaxKeyPath(const char* printerKey, std::u16string& path);
 bool JobKeyPath(const char* printerKey, DWORD jobId, std::u16string& path);
@@ -113,8 +128,9 @@ void ReadPrinterFaxSettings(const char* driverName, FaxInst& inst);
 // The C library's atol over a stored text, clamped to the 32-bit range.
 LONG ParseDecimal(const char* text);
 
-// Deletes the job keys below the printer's FAX key, keeping "0", once while the global
-// atom "OXNFAXATOM" lasts. True when it did the clean-up.
-bool CleanupJobKeys(const char* printerKey);
+// Deletes the job keys below the printer's FAX key, keeping "0" and the key of the job
+// being set up (keepJobId: a caller may hold it open, and its choices are still to be
+// read), once while the global atom "OXNFAXATOM" lasts. True when it did the clean-up.
+bool CleanupJobKeys(const char* printerKey, DWORD keepJobId = 0);
 
 }  // namespace fax

@@ -9,8 +9,8 @@ namespace fax {
 
 enum class FaxPenKind { GrayText, WindowText, HighlightText };
 
-// Keeps the instance, registers the string table and icons with it, creates the pens
-// and registers the window class "OXNCON". Always TRUE.
+// Keeps the instance, registers the string table, icons, dialogs and menu with it,
+// creates the pens and registers the window class "OXNCON". Always TRUE.
 BOOL FaxAttach(HINSTANCE instance);
 // Deletes the bold font and the pens, unregisters the class and drops the resources.
 void FaxDetach();
@@ -21,5 +21,8 @@ HPEN FaxPen(FaxPenKind kind);
 
 // The bold dialog font, made once per attach by CreateBoldFont; 0 until then.
 HFONT& BoldFontSlot();
+
+// Registers the dialog templates and the context menu with the module (templates.cpp).
+void RegisterDialogResources(HINSTANCE instance);
 
 }  // namespace fax

@@ -71,6 +71,8 @@ PLAT_API DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD
 PLAT_API BOOL SetEndOfFile(HANDLE h);
 PLAT_API DWORD GetFileSize(HANDLE h, LPDWORD high);
 PLAT_API BOOL GetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFILETIME written);
+// The creation time cannot be set (the host derives it); the handle must allow writing.
+PLAT_API BOOL SetFileTime(HANDLE h, const FILETIME* created, const FILETIME* accessed, const FILETIME* written);
 // Closes any kernel-object handle the platform hands out (files; others as they are added).
 PLAT_API BOOL CloseHandle(HANDLE h);
 PLAT_API BOOL DeleteFileW(LPCWSTR name);

@@ -1,6 +1,7 @@
 // Headless GDI: device contexts of windows and memory bitmaps, pens, brushes, fonts
-// and the drawing calls. Nothing is rasterised: every DC records what is drawn on it
-// (plat::gdi at the end), so tests check painting as a list of operations. Fonts are
+// and the drawing calls. Drawing is not rasterised as it happens: every DC records what
+// is drawn on it (plat::gdi at the end), so tests check painting as a list of
+// operations; a record can be rendered into pixels afterwards (RenderRecord). Fonts are
 // matched through fontconfig and measured with FreeType; logical units are pixels at
 // 96 dpi.
 #pragma once
@@ -346,5 +347,23 @@ size_t ObjectCount();
 size_t DcCount();
 // The font file a font resolves to (empty when no font could be found).
 std::string FontFile(HFONT font);
+
+// What one row of a list box shows: an owner-drawn row is drawn by the list's owner
+// (WM_DRAWITEM) into a bitmap of the row's size, so the operations are in the row's
+// coordinates; a row with a string gives one Text operation. Empty for a bad index.
+std::vector<DrawOp> ListItemRecord(HWND list, int index);
+
+// A record drawn into pixels, for a person to look at or a test to sample. area is the
+// part of the surface to draw, in the record's coordinates; what lies outside is cut.
+// Icons appear as framed gray boxes (their pictures are not kept).
+struct Image {
+  LONG cx = 0, cy = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, row after row
+  // The pixel's colour, CLR_INVALID outside the image.
+  COLORREF Pixel(LONG x, LONG y) const;
+};
+Image RenderRecord(const std::vector<DrawOp>& ops, const RECT& area, COLORREF background = 0xFFFFFF);
+// Writes the image as a PNG file (host path); false when it cannot be written.
+bool WritePng(const Image& image, const std::string& hostPath);
 
 }  // namespace plat::gdi

@@ -44,3 +44,7 @@ PLAT_API SIZE_T PlatPoolOutstandingTag(ULONG ulTag);
 // Make the next N GlobalAlloc calls succeed and the one after fail (-1 = never fail).
 // The failure is one-shot: later allocations succeed again.
 PLAT_API void PlatGlobalFailAfter(LONG n);
+// The same for EngAllocMem, and the number of EngAllocMem calls made so far (failed
+// ones included), so that a test can fail each allocation of an operation in turn.
+PLAT_API void PlatPoolFailAfter(LONG n);
+PLAT_API ULONG PlatPoolAllocations(void);

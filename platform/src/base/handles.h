@@ -17,6 +17,7 @@ inline constexpr HandleRangeSpec kIconHandles{0x00600000u, 0x007FFFFFu, 1};
 inline constexpr HandleRangeSpec kMenuHandles{0x00800000u, 0x00FFFFFFu, 1};
 inline constexpr HandleRangeSpec kPrinterHandles{0x10000000u, 0x1FFFFFFCu, 4};
 inline constexpr HandleRangeSpec kRegistryKeyHandles{0x20000000u, 0x2FFFFFFCu, 4};
+inline constexpr HandleRangeSpec kEngineHandles{0x30000000u, 0x3FFFFFFCu, 4};  // devices, surfaces, palettes, mapped files
 inline constexpr HandleRangeSpec kFileHandles{0x46000004u, 0x46FFFFFCu, 4};
 
 // Hands out the values of one range in turn, wrapping at its end and skipping values

@@ -278,6 +278,8 @@ struct Pool {
   std::mutex mu;
   std::unordered_map<void*, ULONG> live;  // block -> tag
   std::unordered_map<ULONG, size_t> perTag;
+  LONG failAfter = -1;  // allocations that still succeed before one fails; -1 none
+  ULONG calls = 0;
 };
 
 Pool& ThePool() {
@@ -290,13 +292,23 @@ Pool& ThePool() {
 // A block of the pool under a tag (a size of 0 still gets its own address); null when
 // memory is short.
 PVOID EngAllocMem(ULONG Flags, ULONG cjMemSize, ULONG ulTag) {
+  Pool& pool = ThePool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mu);
+    pool.calls++;
+    if (pool.failAfter == 0) {
+      pool.failAfter = -1;
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (pool.failAfter > 0) pool.failAfter--;
+  }
   size_t n = cjMemSize ? cjMemSize : 1;
   void* p = (Flags & FL_ZERO_MEMORY) ? calloc(1, n) : malloc(n);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  Pool& pool = ThePool();
   std::lock_guard<std::mutex> lock(pool.mu);
   pool.live[p] = ulTag;
   pool.perTag[ulTag]++;
@@ -329,4 +341,16 @@ SIZE_T PlatPoolOutstandingTag(ULONG ulTag) {
   std::lock_guard<std::mutex> lock(pool.mu);
   auto it = pool.perTag.find(ulTag);
   return it == pool.perTag.end() ? 0 : it->second;
+}
+
+void PlatPoolFailAfter(LONG n) {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mu);
+  pool.failAfter = n < 0 ? -1 : n;
+}
+
+ULONG PlatPoolAllocations(void) {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mu);
+  return pool.calls;
 }

@@ -104,6 +104,13 @@ FILETIME ToFileTime(const timespec& t) {
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
 }
 
+timespec FromFileTime(const FILETIME& t) {
+  constexpr int64_t kEpochDelta = 11644473600LL;
+  const uint64_t v = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return timespec{static_cast<time_t>(static_cast<int64_t>(v / 10000000ULL) - kEpochDelta),
+                  static_cast<long>(v % 10000000ULL * 100)};
+}
+
 const timespec& Earlier(const timespec& a, const timespec& b) {
   return (a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec)) ? a : b;
 }
@@ -450,6 +457,18 @@ BOOL GetFileTime(HANDLE h, LPFILETIME created, LPFILETIME accessed, LPFILETIME w
   if (created) *created = ToFileTime(Earlier(st.st_mtim, st.st_ctim));
   if (accessed) *accessed = ToFileTime(st.st_atim);
   if (written) *written = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE h, const FILETIME* /*created*/, const FILETIME* accessed, const FILETIME* written) {
+  auto f = FindFile(h);
+  if (!f) return Fail(ERROR_INVALID_HANDLE);
+  if (!f->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  // The host keeps no creation time of its own to set; a time not given stays.
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (accessed) times[0] = FromFileTime(*accessed);
+  if (written) times[1] = FromFileTime(*written);
+  if (futimens(f->fd, times) != 0) return Fail(ErrnoToWin32(errno, false));
   return TRUE;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-// A profile larger than this is not a profile; it is read as absent.
+// A profile larger than this is not a profile: it is read as absent, and no write makes one.
 constexpr size_t kMaxProfileBytes = 16u << 20;
 constexpr char16_t kWinIni[] = u"WIN.INI";
 constexpr char16_t kWindowsDir[] = u"C:\\WINDOWS\\";
@@ -73,6 +74,19 @@ std::string ProfileHost(const char16_t* file) {
   if (name.empty()) return {};
   if (name.find_first_of(u"\\/:") == Text::npos) name = Text(kWindowsDir) + name;
   return plat::HostPath(plat::WideToUtf8(name));
+}
+
+// The file a write changes: a profile reached through a symbolic link is changed where
+// the link points, so that the link stays and writers through either name share one
+// lock. A link that leads nowhere is replaced like a missing file.
+std::string WriteTarget(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+  char* real = realpath(host.c_str(), nullptr);
+  if (!real) return host;
+  std::string target(real);
+  free(real);
+  return target;
 }
 
 Line ParseLine(const Text& raw) {
@@ -178,6 +192,10 @@ bool Save(const std::string& host, const Ini& ini) {
     for (const auto& l : s.lines) put(l.raw);
   }
   std::string bytes = plat::WideToAnsi(text);
+  if (bytes.size() > kMaxProfileBytes) {
+    SetLastError(ERROR_INVALID_DATA);  // no reader would see a key of it again
+    return false;
+  }
 
   std::string tmp;
   int fd = plat::fileint::CreateTemporary(host, &tmp);
@@ -347,7 +365,8 @@ DWORD FillList(Ch* out, DWORD cch, const std::vector<Text>& items) {
       out[pos++] = 0;
       continue;
     }
-    size_t room = cch - 2 - pos;
+    // An earlier item may have taken the buffer up to its last zero.
+    size_t room = pos + 2 < cch ? cch - 2 - pos : 0;
     std::copy(s.begin(), s.begin() + static_cast<ptrdiff_t>(room), out + pos);
     out[cch - 2] = 0;
     out[cch - 1] = 0;
@@ -412,7 +431,7 @@ BOOL Write(const char16_t* section, const char16_t* key, const char16_t* value, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string host = ProfileHost(file);
+  const std::string host = WriteTarget(ProfileHost(file));
   if (host.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

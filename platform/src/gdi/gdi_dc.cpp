@@ -1283,6 +1283,44 @@ size_t DcCount() {
   return g.dcs.size();
 }
 
+std::vector<DrawOp> ListItemRecord(HWND list, int index) {
+  std::vector<DrawOp> ops;
+  LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  RECT row{};
+  if (index < 0 || count == LB_ERR || index >= count ||
+      SendMessageW(list, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&row) == LB_ERR)
+    return ops;
+  LONG style = GetWindowLongW(list, GWL_STYLE);
+  HFONT font = (HFONT)SendMessageW(list, WM_GETFONT, 0, 0);
+  if (!(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS)) {
+    LRESULT n = SendMessageW(list, LB_GETTEXTLEN, (WPARAM)index, 0);
+    std::u16string text((size_t)std::max<LRESULT>(n, 0) + 1, u'\0');
+    LRESULT got = SendMessageW(list, LB_GETTEXT, (WPARAM)index, (LPARAM)text.data());
+    text.resize((size_t)std::max<LRESULT>(got, 0));
+    DrawOp op = MakeOp(Op::Text);
+    op.text = text;
+    ops.push_back(op);
+    return ops;
+  }
+  // The owner draws the row as the list would, into a bitmap of the row's size.
+  LONG cx = std::max<LONG>(row.right - row.left, 1), cy = std::max<LONG>(row.bottom - row.top, 1);
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, cx, cy);
+  HGDIOBJ oldBmp = SelectObject(dc, bmp);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : 0;
+  UINT state = SendMessageW(list, LB_GETSEL, (WPARAM)index, 0) > 0 ? ODS_SELECTED : 0;
+  if (!IsWindowEnabled(list)) state |= ODS_DISABLED;
+  DRAWITEMSTRUCT d{ODT_LISTBOX, (UINT)GetDlgCtrlID(list), (UINT)index, ODA_DRAWENTIRE, state, list, dc,
+                   RECT{0, 0, cx, cy}, (ULONG_PTR)SendMessageW(list, LB_GETITEMDATA, (WPARAM)index, 0)};
+  if (HWND parent = GetParent(list)) SendMessageW(parent, WM_DRAWITEM, (WPARAM)d.CtlID, (LPARAM)&d);
+  ops = BitmapRecord(bmp);
+  if (oldFont) SelectObject(dc, oldFont);
+  SelectObject(dc, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return ops;
+}
+
 std::string FontFile(HFONT font) {
   LOGFONTW lf;
   {

@@ -109,9 +109,18 @@ DLL_EXPORT BOOL DDIGetKeywordOptionTranslation(DriverDevmode* dm, DWORD keyword,
 // The plug-in's custom data that follows the private part (null when there is none or
 // the devmode is null). The address is pointer-sized: a 32-bit slot cannot hold it.
 DLL_EXPORT void DDIGetCustDataPtr(DriverDevmode* dm, void** custData);
-// End of the plug-in's property-sheet dialog: 0 cancelled, 1 OK, 2 apply. 1 when the
-// result was taken, 0 for a null devmode or another result.
+// End of the plug-in's property-sheet dialog: 0 cancelled, 1 OK, 2 apply. OK and apply
+// copy the devmode into the output devmode when one is attached: its slot (0x1A8) holds
+// the handle of a movable block with the caller's output devmode, which must hold the
+// whole devmode. 1 when the result was taken; 0 for a null devmode, another result, or
+// an output block too small (then nothing changes).
 DLL_EXPORT LONG DDISetDialogResult(DriverDevmode* dm, LONG result);
+
+// Start and stop of a DLL that carries the settings library: attach tells the plug-in
+// binding the DLL's own module handle (the plug-in finds this API through it); detach
+// frees the DLL's configuration cache and font substitution table.
+void DDIProcessAttach(HMODULE module);
+void DDIProcessDetach();
 
 // Returns the devmode's configuration handle; the handle given is not stored.
 HGLOBAL DDISetCfgHandle(DriverDevmode* dm, HGLOBAL hCfg);

@@ -101,11 +101,9 @@ BOOL GetPaperDimensionsEx(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG*
                           LONG* imgLength, LONG* left, LONG* top, SHORT orientation);
 // The same over a configuration the caller holds locked, with the feed value of the
 // paper's record (its portrait record for the custom paper).
-struct PaperGeometry {
-  LONG width, length, imgWidth, imgLength, left, top, feed;
-};
-BOOL CfgPaperGeometry(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
-                      PaperGeometry* out);
+BOOL CfgPaperDimensions(const DriverDevmode* dm, const DeviceConfig* cfg, LONG paperIndex, SHORT orientation,
+                        LONG* width, LONG* length, LONG* imgWidth, LONG* imgLength, LONG* left, LONG* top,
+                        LONG* feed);
 // Width and length of a paper's portrait record.
 BOOL CfgPaperRecordSize(const DeviceConfig* cfg, LONG paperIndex, LONG* width, LONG* length);
 BOOL GetPaperPixels(DriverDevmode* dm, LONG paperIndex, LONG* width, LONG* height, SHORT orientation);

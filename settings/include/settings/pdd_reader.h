@@ -21,6 +21,9 @@ constexpr int PDD_READ_BUFFER = 2048;     // bytes the line reader reads at a ti
 constexpr int PDD_MESSAGE_SIZE = 80;      // error message buffer
 constexpr int PDD_INCLUDE_PATH = 512;     // wide characters of an include path, terminator included
 constexpr int PDD_MAX_INCLUDE_DEPTH = 16; // nested "Include:" files beyond the top-level file
+// Upper bound of a compiled section built from products of counts, so that no size
+// wraps; a description that needs a larger one does not compile.
+constexpr unsigned long long PDD_MAX_SECTION_BYTES = 0x40000000ull;
 
 // PddFlags bits.
 enum PddFlags : DWORD {
@@ -109,6 +112,7 @@ typedef void (*PddErrorCallback)(const char* message, int code, LPCWSTR file, DW
 
 struct PddLineReader;
 struct PddTokenizer;
+class PddFile;
 
 // The parse record: one movable, zero-initialised global block, locked while a file is read.
 struct PddData {
@@ -116,7 +120,7 @@ struct PddData {
   HANDLE printer;
   DWORD line;                // last line read (1 for the header line)
   LPCWSTR fileName;          // file being read
-  HANDLE file;
+  PddFile* file;
   DWORD printerLanguage;     // 1, 4, 8, 16; 0 none
   DWORD languageLevel;
   DWORD colorDevice;         // 3 true, 1 otherwise, 0 absent
@@ -177,20 +181,43 @@ struct PddData {
 enum PddCustom { CUST_MIN_W, CUST_MIN_L, CUST_MAX_W, CUST_MAX_L, CUST_DEF_W, CUST_DEF_L,
                  CUST_LEFT, CUST_TOP, CUST_RIGHT, CUST_BOTTOM };
 
+// A description file open for reading. Only a regular file is opened, and the open
+// never waits: a named pipe or a device named by an "Include:" line would otherwise hold
+// the reader for good. When the open fails, errno says why (EISDIR for a folder, EINVAL
+// for another file that is not a regular one).
+class PddFile {
+ public:
+  explicit PddFile(LPCWSTR path);
+  ~PddFile();
+  PddFile(const PddFile&) = delete;
+  PddFile& operator=(const PddFile&) = delete;
+  bool isOpen() const { return fd_ >= 0; }
+  // Reads up to size bytes: the number read, 0 at the end of the file, -1 on an error.
+  long read(void* buf, size_t size);
+
+ private:
+  int fd_ = -1;
+};
+
 // The buffered line reader of one file. Each parse has its own, so nothing of one file
 // reaches the next.
 struct PddLineReader {
-  HANDLE file;
+  PddFile* file;
   char buf[PDD_READ_BUFFER];
   DWORD pos;       // next character
   DWORD end;       // number of valid characters
   char lastTerm;   // CR or LF that ended the previous line, or 0
   BOOL atEnd;
+  const char* held;  // a line handed back (see unget), or null
+  int heldLength;
   // Reads the next line into out (capacity bytes): its characters, then CR LF and a 0.
   // A last line without an ending comes back without CR LF. Returns the number of
   // characters stored, 0 at the end of the file. A line longer than capacity - 3 keeps
   // its first capacity - 3 characters; the rest up to its end is dropped.
   int lgets(char* out, int capacity);
+  // Hands back the line just read into line (length characters, as lgets returned
+  // them): the next lgets returns it again. The line must stay as it was until then.
+  void unget(const char* line, int length);
   // Empties the buffer and forgets the last terminator.
   void end_lgets();
 };
@@ -212,7 +239,10 @@ HGLOBAL PDD_Startup(HANDLE printer);
 int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path);
 BOOL PDD_Shutdown(HGLOBAL hPdd);
 int PDD_FreeLists(HGLOBAL hPdd);
-// Reports code through the record's callback (when there is one) and returns it.
+// Reports code through the record's callback (when there is one) and returns it. The
+// callback sees errno as it was when PDD_HandleError was called: for error 4 the
+// system's reason the file could not be opened, or 0 when there is none (the file is
+// already being read, nested too deep, or includes are turned off).
 int PDD_HandleError(PddData* pdd, int code, const char* module, int position);
 void PDD_SetDefaultValues(PddData* pdd);
 void PDD_CalcPapers(PddData* pdd);
@@ -254,3 +284,4 @@ char* CleanupArgumentString(char* s);
 double PddStrToDouble(const char* s);  // like atof
 LONG PddAtoi(const char* s);           // like atoi, saturating
 LONG PddPoints(const char* s);         // points to 1/720 inch: value x 10, truncated
+LONG PddSub(LONG a, LONG b);           // a - b, saturating

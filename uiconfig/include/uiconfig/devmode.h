@@ -11,7 +11,7 @@
 #include <plat/win32.h>
 #include <settings/drvdevmode.h>
 
-// Specification versions recognised by size.
+// Devmode versions (dmSpecVersion) as the size of the public part tells them.
 constexpr WORD DM_SPEC_VERSION_351 = 0x320;
 constexpr WORD DM_SPEC_VERSION_400 = 0x400;
 constexpr WORD DM_SIZE_351 = 188;
@@ -82,8 +82,8 @@ void SetCurrentResolution(DriverDevmode* dm);
 // Halftone pattern size code for a resolution; 2 less when reduce is non-zero.
 DWORD PickDefaultHTPatSize(LONG xdpi, LONG ydpi, BOOL reduce);
 
-// The transfer tables of a monochrome printer are written by the transfer-curve writer,
-// which registers itself here; until one is registered, defaults write none.
+// Monochrome defaults write the printer's transfer tables through the transfer-curve
+// writer; a test can stand in for it (null restores the writer).
 typedef BOOL (*PFN_XferWriter)(DriverDevmode* dm);
 PFN_XferWriter ENV_SetXferWriter(PFN_XferWriter writer);
 
@@ -123,7 +123,7 @@ constexpr DWORD CDM_CONVERT = 1;
 constexpr DWORD CDM_CONVERT351 = 2;
 constexpr DWORD CDM_DRIVER_DEFAULT = 4;
 
-// Specification version by size (188, 212, 220; else the block's own); 0 for null or a
+// The dmSpecVersion by size (188, 212, 220; else the block's own); 0 for null or a
 // public part shorter than the fixed header.
 WORD CheckDevmodeVersion(const DEVMODEW* dm);
 // Copies the public fields both carry and the private bytes both carry; bytes copied,

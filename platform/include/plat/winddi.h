@@ -1,0 +1,359 @@
+// The graphics engine's side of a printer driver: the structures a graphics DLL reads and
+// fills, the engine services it calls (kernel pool in memory.h), and the caller that loads
+// a printer's graphics DLL and runs its hooks in the engine's order.
+// Engine handles (devices, surfaces, palettes, mapped modules) are 32-bit values of their
+// own range; the driver's device record (DHPDEV) is its own pointer.
+#pragma once
+#include "types.h"
+#include "devmode.h"
+#include "gdi.h"  // LOGFONTW
+
+typedef struct DHPDEV__* DHPDEV;
+typedef struct DHSURF__* DHSURF;
+typedef HANDLE HDEV;
+typedef HANDLE HSURF;
+typedef HANDLE HPALETTE;
+typedef ULONG FLONG;
+typedef LONG LDECI4;
+typedef void (*PFN)(void);
+typedef CHAR* PCHAR;
+typedef ULONG* PULONG;
+
+// ---- driver enabling ----
+
+#define DDI_DRIVER_VERSION_NT4 0x00020000u
+
+typedef struct _DRVFN {
+  ULONG iFunc;
+  PFN pfn;
+} DRVFN, *PDRVFN;
+
+typedef struct _DRVENABLEDATA {
+  ULONG iDriverVersion;
+  ULONG c;
+  DRVFN* pdrvfn;
+} DRVENABLEDATA, *PDRVENABLEDATA;
+
+// Function indices of the hooks a printer driver supplies.
+#define INDEX_DrvEnablePDEV 0
+#define INDEX_DrvCompletePDEV 1
+#define INDEX_DrvDisablePDEV 2
+#define INDEX_DrvEnableSurface 3
+#define INDEX_DrvDisableSurface 4
+#define INDEX_DrvResetPDEV 7
+#define INDEX_DrvRealizeBrush 12
+#define INDEX_DrvStrokePath 14
+#define INDEX_DrvFillPath 15
+#define INDEX_DrvStrokeAndFillPath 16
+#define INDEX_DrvBitBlt 18
+#define INDEX_DrvCopyBits 19
+#define INDEX_DrvStretchBlt 20
+#define INDEX_DrvTextOut 23
+#define INDEX_DrvEscape 24
+#define INDEX_DrvQueryFont 26
+#define INDEX_DrvQueryFontTree 27
+#define INDEX_DrvQueryFontData 28
+#define INDEX_DrvSendPage 32
+#define INDEX_DrvStartPage 33
+#define INDEX_DrvEndDoc 34
+#define INDEX_DrvStartDoc 35
+#define INDEX_DrvGetGlyphMode 37
+#define INDEX_DrvFontManagement 47
+#define INDEX_DrvQueryAdvanceWidths 53
+#define INDEX_DrvStartBanding 57
+#define INDEX_DrvNextBand 58
+#define INDEX_LAST 89
+
+// ---- device capabilities ----
+
+typedef struct _CIECHROMA {
+  LDECI4 x, y, Y;
+} CIECHROMA;
+
+typedef struct _COLORINFO {
+  CIECHROMA Red, Green, Blue, Cyan, Magenta, Yellow, AlignmentWhite;
+  LDECI4 RedGamma, GreenGamma, BlueGamma;
+  LDECI4 MagentaInCyanDye, YellowInCyanDye, CyanInMagentaDye;
+  LDECI4 YellowInMagentaDye, CyanInYellowDye, MagentaInYellowDye;
+} COLORINFO, *PCOLORINFO;
+static_assert(sizeof(COLORINFO) == 120);
+
+typedef struct _GDIINFO {
+  ULONG ulVersion;
+  ULONG ulTechnology;
+  ULONG ulHorzSize;
+  ULONG ulVertSize;
+  ULONG ulHorzRes;
+  ULONG ulVertRes;
+  ULONG cBitsPixel;
+  ULONG cPlanes;
+  ULONG ulNumColors;
+  ULONG flRaster;
+  ULONG ulLogPixelsX;
+  ULONG ulLogPixelsY;
+  ULONG flTextCaps;
+  ULONG ulDACRed;
+  ULONG ulDACGreen;
+  ULONG ulDACBlue;
+  ULONG ulAspectX;
+  ULONG ulAspectY;
+  ULONG ulAspectXY;
+  LONG xStyleStep;
+  LONG yStyleStep;
+  LONG denStyleStep;
+  POINTL ptlPhysOffset;
+  SIZEL szlPhysSize;
+  ULONG ulNumPalReg;
+  COLORINFO ciDevice;
+  ULONG ulDevicePelsDPI;
+  ULONG ulPrimaryOrder;
+  ULONG ulHTPatternSize;
+  ULONG ulHTOutputFormat;
+  ULONG flHTFlags;
+  ULONG ulVRefresh;
+  ULONG ulBltAlignment;
+  ULONG ulPanningHorzRes;
+  ULONG ulPanningVertRes;
+} GDIINFO, *PGDIINFO;
+static_assert(sizeof(GDIINFO) == 264);
+
+#define DT_RASPRINTER 2
+#define PRIMARY_ORDER_ABC 0
+#define HT_FORMAT_24BPP 6
+
+typedef struct _DEVINFO {
+  FLONG flGraphicsCaps;
+  LOGFONTW lfDefaultFont;
+  LOGFONTW lfAnsiVarFont;
+  LOGFONTW lfAnsiFixFont;
+  ULONG cFonts;
+  ULONG iDitherFormat;
+  USHORT cxDither;
+  USHORT cyDither;
+  HPALETTE hpalDefault;
+} DEVINFO, *PDEVINFO;
+
+#define GCAPS_BEZIERS 0x00000001
+#define GCAPS_GEOMETRICWIDE 0x00000002
+#define GCAPS_ALTERNATEFILL 0x00000004
+#define GCAPS_WINDINGFILL 0x00000008
+#define GCAPS_HALFTONE 0x00000010
+#define GCAPS_COLOR_DITHER 0x00000020
+#define GCAPS_OPAQUERECT 0x00000100
+#define GCAPS_MONO_DITHER 0x00000400
+#define GCAPS_DONTJOURNAL 0x00002000
+#define GCAPS_ARBRUSHOPAQUE 0x00008000
+
+// ---- surfaces and palettes ----
+
+#define BMF_1BPP 1
+#define BMF_4BPP 2
+#define BMF_8BPP 3
+#define BMF_16BPP 4
+#define BMF_24BPP 5
+#define BMF_32BPP 6
+
+#define STYPE_BITMAP 0
+#define STYPE_DEVICE 1
+
+#define HOOK_BITBLT 0x00000001
+#define HOOK_STRETCHBLT 0x00000002
+#define HOOK_PLGBLT 0x00000004
+#define HOOK_TEXTOUT 0x00000008
+#define HOOK_PAINT 0x00000010
+#define HOOK_STROKEPATH 0x00000020
+#define HOOK_FILLPATH 0x00000040
+#define HOOK_STROKEANDFILLPATH 0x00000080
+#define HOOK_LINETO 0x00000100
+#define HOOK_COPYBITS 0x00000400
+
+#define PAL_INDEXED 0x00000001
+#define PAL_BITFIELDS 0x00000002
+#define PAL_RGB 0x00000004
+#define PAL_BGR 0x00000008
+
+typedef struct _SURFOBJ {
+  DHSURF dhsurf;
+  HSURF hsurf;
+  DHPDEV dhpdev;
+  HDEV hdev;
+  SIZEL sizlBitmap;
+  ULONG cjBits;
+  PVOID pvBits;
+  PVOID pvScan0;
+  LONG lDelta;
+  ULONG iUniq;
+  ULONG iBitmapFormat;
+  USHORT iType;
+  USHORT fjBitmap;
+} SURFOBJ, *PSURFOBJ;
+
+// ---- floating point (kept as the bits of a double) ----
+
+typedef struct _FLOATOBJ {
+  ULONG ul1;
+  ULONG ul2;
+} FLOATOBJ, *PFLOATOBJ;
+typedef FLOAT FLOATL;
+
+typedef union {
+  FLOATL e;
+  LONG l;
+} FLOAT_LONG, *PFLOAT_LONG;
+
+typedef struct _LINEATTRS {
+  FLONG fl;
+  ULONG iJoin;
+  ULONG iEndCap;
+  FLOAT_LONG elWidth;
+  FLOATL eMiterLimit;
+  ULONG cstyle;
+  PFLOAT_LONG pstyle;
+  FLOAT_LONG elStyleState;
+} LINEATTRS, *PLINEATTRS;
+
+#define LA_GEOMETRIC 0x00000001
+#define LA_ALTERNATE 0x00000002
+#define LA_STARTGAP 0x00000004
+#define LA_STYLED 0x00000008
+
+PLAT_API VOID FLOATOBJ_SetLong(PFLOATOBJ pf, LONG l);
+PLAT_API VOID FLOATOBJ_SetFloat(PFLOATOBJ pf, FLOATL f);
+PLAT_API LONG FLOATOBJ_GetLong(PFLOATOBJ pf);  // truncated toward zero
+PLAT_API FLOATL FLOATOBJ_GetFloat(PFLOATOBJ pf);
+PLAT_API VOID FLOATOBJ_Add(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API VOID FLOATOBJ_AddLong(PFLOATOBJ pf, LONG l);
+PLAT_API VOID FLOATOBJ_Sub(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API VOID FLOATOBJ_SubLong(PFLOATOBJ pf, LONG l);
+PLAT_API VOID FLOATOBJ_Mul(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API VOID FLOATOBJ_MulLong(PFLOATOBJ pf, LONG l);
+PLAT_API VOID FLOATOBJ_Div(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API VOID FLOATOBJ_DivLong(PFLOATOBJ pf, LONG l);
+PLAT_API VOID FLOATOBJ_Neg(PFLOATOBJ pf);
+PLAT_API BOOL FLOATOBJ_Equal(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API BOOL FLOATOBJ_EqualLong(PFLOATOBJ pf, LONG l);
+PLAT_API BOOL FLOATOBJ_GreaterThan(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API BOOL FLOATOBJ_GreaterThanLong(PFLOATOBJ pf, LONG l);
+PLAT_API BOOL FLOATOBJ_LessThan(PFLOATOBJ pf, PFLOATOBJ pf1);
+PLAT_API BOOL FLOATOBJ_LessThanLong(PFLOATOBJ pf, LONG l);
+
+// ---- engine services ----
+
+// a x b / c rounded to the nearest integer, computed in 64 bits; -1 when c is 0 or the
+// result does not fit 32 bits.
+PLAT_API INT EngMulDiv(INT a, INT b, INT c);
+
+// The graphics DLL and the printer data file of a device the caller enabled; null for an
+// unknown device. The texts belong to the engine and live as long as the device.
+PLAT_API LPWSTR EngGetDriverName(HDEV hdev);
+PLAT_API LPWSTR EngGetPrinterDataFileName(HDEV hdev);
+
+// A file mapped read-only: EngLoadModule opens it (0 with ERROR_FILE_NOT_FOUND when it
+// does not exist), EngMapModule gives its view and size, EngFreeModule unmaps and frees.
+PLAT_API HANDLE EngLoadModule(LPWSTR pwsz);
+PLAT_API PVOID EngMapModule(HANDLE h, PULONG pSize);
+PLAT_API VOID EngFreeModule(HANDLE h);
+// A binary resource of a module file loaded with EngLoadModule: those that the module
+// registered for its file with PlatEngAddResource (a graphics DLL does so when it loads).
+PLAT_API PVOID EngFindResource(HANDLE h, INT iName, INT iType, PULONG pulSize);
+PLAT_API BOOL PlatEngAddResource(LPCWSTR modulePath, INT iName, INT iType, LPCVOID data, ULONG size);
+PLAT_API VOID PlatEngRemoveResources(LPCWSTR modulePath);
+
+// The system ANSI code page (Windows-1252). Counts are in bytes; a string that does not
+// fit is cut at the buffer's size, and the bytes written are reported.
+PLAT_API VOID EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString,
+                                     PULONG BytesInUnicodeString, PCHAR MultiByteString,
+                                     ULONG BytesInMultiByteString);
+PLAT_API VOID EngUnicodeToMultiByteN(PCHAR MultiByteString, ULONG MaxBytesInMultiByteString,
+                                     PULONG BytesInMultiByteString, PWSTR UnicodeString,
+                                     ULONG BytesInUnicodeString);
+
+// The printer store through the engine: level 2 only for EngGetPrinter; printer-data
+// results as GetPrinterDataW (a null buffer asks for the size: ERROR_MORE_DATA with the
+// size in pcbNeeded; 2 is a missing value).
+PLAT_API BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+PLAT_API DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                                 DWORD nSize, LPDWORD pcbNeeded);
+PLAT_API DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cjData);
+
+// One call is one record of the printer's current job, kept with its length.
+PLAT_API BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+
+PLAT_API HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
+                                   FLONG flBlue);
+PLAT_API BOOL EngDeletePalette(HPALETTE hpal);
+PLAT_API HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat);
+// Ties a surface to a device with the drawing calls the driver hooks (HOOK_*).
+PLAT_API BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks);
+PLAT_API BOOL EngMarkBandingSurface(HSURF hsurf);
+PLAT_API BOOL EngDeleteSurface(HSURF hsurf);
+
+// ---- the driver's hooks ----
+
+#define ED_ABORTDOC 0x00000001
+#define HS_DDI_MAX 6
+
+typedef BOOL (*PFN_DrvEnableDriver)(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
+typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                                    ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                                    LPWSTR pwszDeviceName, HANDLE hDriver);
+typedef VOID (*PFN_DrvCompletePDEV)(DHPDEV dhpdev, HDEV hdev);
+typedef BOOL (*PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+typedef VOID (*PFN_DrvDisablePDEV)(DHPDEV dhpdev);
+typedef HSURF (*PFN_DrvEnableSurface)(DHPDEV dhpdev);
+typedef VOID (*PFN_DrvDisableSurface)(DHPDEV dhpdev);
+typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
+typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* pso);
+typedef BOOL (*PFN_DrvStartBanding)(SURFOBJ* pso, POINTL* pptl);
+typedef BOOL (*PFN_DrvNextBand)(SURFOBJ* pso, POINTL* pptl);
+typedef ULONG (*PFN_DrvEscape)(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+
+// ---- the caller: one device of a printer's graphics DLL ----
+
+// Draws one page (or one band of a banding surface) between the page hooks; FALSE
+// abandons the page.
+typedef BOOL (*PLATENG_DRAWPROC)(SURFOBJ* surface, void* context);
+
+// Opens the printer, loads its graphics DLL (DrvEnableDriver at the DLL's first load
+// only), and enables a device for the devmode (null: the printer's defaults):
+// DrvEnablePDEV, DrvCompletePDEV, DrvEnableSurface. 0 when any step fails, with all of
+// it undone.
+// The handle is the caller's own (a device context): it stays while ResetDC replaces the
+// device behind it.
+PLAT_API HANDLE PlatEngCreateDevice(LPCWSTR printerName, const DEVMODEW* devmode);
+// DrvDisableSurface, DrvDisablePDEV, then the DLL and the printer are let go of.
+PLAT_API VOID PlatEngDeleteDevice(HANDLE dc);
+// DrvStartDoc; when it fails, DrvEndDoc with ED_ABORTDOC and FALSE.
+PLAT_API BOOL PlatEngStartDoc(HANDLE dc, LPCWSTR docName, DWORD jobId);
+// One page: DrvStartPage, the drawing, DrvSendPage; on a banding surface DrvStartBanding
+// and DrvNextBand with the drawing replayed per band until the band origin is (-1, -1).
+PLAT_API BOOL PlatEngPage(HANDLE dc, PLATENG_DRAWPROC draw, void* context);
+PLAT_API BOOL PlatEngEndDoc(HANDLE dc, FLONG flags);
+// ResetDC between pages: enable a device for the new devmode, DrvResetPDEV(old, new),
+// disable the old one, enable the new surface and, inside a document, DrvStartDoc on the
+// new record. FALSE leaves the old device in place.
+PLAT_API BOOL PlatEngResetDevice(HANDLE dc, const DEVMODEW* devmode);
+PLAT_API ULONG PlatEngEscape(HANDLE dc, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+// The device's parts, for tests: the record, the surface (null before it exists), what
+// the driver filled in, and the printer handle its records go to.
+PLAT_API DHPDEV PlatEngDevicePdev(HANDLE dc);
+PLAT_API SURFOBJ* PlatEngDeviceSurface(HANDLE dc);
+PLAT_API const GDIINFO* PlatEngDeviceCaps(HANDLE dc);
+PLAT_API const DEVINFO* PlatEngDeviceInfo(HANDLE dc);
+PLAT_API HANDLE PlatEngDevicePrinter(HANDLE dc);
+PLAT_API FLONG PlatEngSurfaceHooks(HSURF hsurf);
+PLAT_API BOOL PlatEngSurfaceBanding(HSURF hsurf);
+// Looks a driver hook up in a device's function table (null when the driver has none).
+PLAT_API PFN PlatEngDeviceHook(HANDLE dc, ULONG index);
+
+// The records of a printer's job, in order (one per EngWritePrinter call).
+PLAT_API DWORD PlatEngRecordCount(HANDLE hPrinter);
+// A pointer to record i and its length; null past the end. Valid until the next write.
+PLAT_API const BYTE* PlatEngRecord(HANDLE hPrinter, DWORD i, DWORD* size);
+PLAT_API VOID PlatEngClearRecords(HANDLE hPrinter);
+// Makes the k-th EngWritePrinter call from now fail (1 = the next one; -1 = never). One-shot.
+PLAT_API VOID PlatEngFailWriteAt(LONG k);
+// Outstanding engine objects (palettes, surfaces, mapped modules), for leak checks.
+PLAT_API DWORD PlatEngObjectsOutstanding(void);
