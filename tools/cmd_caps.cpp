@@ -116,22 +116,7 @@ void PrintExtent(const char* what, DWORD packed) {
 
 int CmdCaps(int argc, char** argv) {
   std::string printer;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
-      fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a[0] == '-' && a[1]) || !printer.empty()) {
-      fputs(kUsage, stderr);
-      return 2;
-    }
-    printer = a;
-  }
-  if (printer.empty()) {
-    fputs(kUsage, stderr);
-    return 2;
-  }
+  if (int rc = tools::PrinterNameArgument(argc, argv, kUsage, &printer); rc >= 0) return rc;
   tools::PrinterSession session;
   std::string error;
   if (!session.Open(printer, &error) || !session.BeginDefaults(false, &error)) {

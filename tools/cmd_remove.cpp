@@ -25,22 +25,7 @@ const char kUsage[] =
 
 int CmdRemove(int argc, char** argv) {
   std::string name;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
-      fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a[0] == '-' && a[1]) || !name.empty()) {
-      fputs(kUsage, stderr);
-      return 2;
-    }
-    name = a;
-  }
-  if (name.empty()) {
-    fputs(kUsage, stderr);
-    return 2;
-  }
+  if (int rc = tools::PrinterNameArgument(argc, argv, kUsage, &name); rc >= 0) return rc;
   std::u16string wide = plat::Utf8ToWide(name);
   if (!PlatRemovePrinter(wide.c_str())) {
     fprintf(stderr, "quadrell remove: %s: %s\n", name.c_str(), tools::ErrorText(GetLastError()).c_str());

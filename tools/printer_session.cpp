@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,27 @@ std::vector<InstalledPrinter> InstalledPrinters() {
     out.push_back(p);
   }
   return out;
+}
+
+int PrinterNameArgument(int argc, char** argv, const char* usage, std::string* name) {
+  name->clear();
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
+      fputs(usage, stdout);
+      return 0;
+    }
+    if ((a[0] == '-' && a[1]) || !name->empty()) {
+      fputs(usage, stderr);
+      return 2;
+    }
+    *name = a;
+  }
+  if (name->empty()) {
+    fputs(usage, stderr);
+    return 2;
+  }
+  return -1;
 }
 
 std::string ProgramFolder() {

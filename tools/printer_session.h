@@ -66,6 +66,11 @@ struct InstalledPrinter {
 };
 std::vector<InstalledPrinter> InstalledPrinters();
 
+// The one NAME argument of a subcommand (argv[0] is the subcommand): -1 with the name
+// set, else the exit status to return (0 after --help, 2 for a usage error, the usage
+// printed either way).
+int PrinterNameArgument(int argc, char** argv, const char* usage, std::string* name);
+
 // The folder of the running program, where the build's deliverables lie beside it.
 std::string ProgramFolder();
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/spooler_forms.h"
 #include "support/testroot.h"
 
 using testsupport::W;
@@ -42,20 +43,7 @@ class InstallTest : public testing::Test {
     return true;
   }
 
-  static std::vector<std::u16string> AddedForms() {
-    HANDLE server = 0;
-    EXPECT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
-    DWORD needed = 0, returned = 0;
-    EnumFormsW(server, 1, nullptr, 0, &needed, &returned);
-    std::vector<BYTE> buf(needed);
-    EXPECT_TRUE(EnumFormsW(server, 1, buf.data(), needed, &needed, &returned));
-    ClosePrinter(server);
-    std::vector<std::u16string> names;
-    auto* forms = reinterpret_cast<FORM_INFO_1W*>(buf.data());
-    for (DWORD i = 0; i < returned; ++i)
-      if (forms[i].Flags != FORM_BUILTIN) names.push_back(forms[i].pName);
-    return names;
-  }
+  static std::vector<std::u16string> AddedForms() { return spoolertest::AddedFormNames(); }
 
   static std::u16string Profile(const char16_t* section, const char16_t* key) {
     WCHAR buf[256] = {};

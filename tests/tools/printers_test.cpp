@@ -8,38 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/spooler_forms.h"
 #include "support/spawn.h"
 #include "support/testroot.h"
+#include "tools/output_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Result = testsupport::ProgramResult;
+using tooltest::HasLine;
+using tooltest::Lines;
 
 Result Quadrell(const std::string& args) { return testsupport::RunQuadrell(args); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// The output's lines with runs of blanks made single.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string squeezed;
-    for (char c : line)
-      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(c);
-    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-    lines.push_back(squeezed);
-  }
-  return lines;
-}
-
-bool HasLine(const std::string& out, const std::string& want) {
-  for (const auto& l : Lines(out))
-    if (l == want) return true;
-  return false;
-}
 
 // The value line of a setting ("copies = 1").
 std::string Setting(const std::string& out, const std::string& keyword) {
@@ -61,18 +44,7 @@ class PrintersTest : public testing::Test {
       fs::copy_file(samples + model + ".DLL", dir + "/" + model + ".DLL", fs::copy_options::overwrite_existing);
     return dir + "/" + model + ".pdd";
   }
-  static size_t AddedForms() {
-    HANDLE server = 0;
-    EXPECT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
-    DWORD needed = 0, count = 0;
-    EnumFormsW(server, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buf(needed);
-    EXPECT_TRUE(EnumFormsW(server, 1, buf.data(), needed, &needed, &count));
-    ClosePrinter(server);
-    size_t added = 0;
-    for (DWORD i = 0; i < count; ++i) added += reinterpret_cast<FORM_INFO_1W*>(buf.data())[i].Flags != FORM_BUILTIN;
-    return added;
-  }
+  static size_t AddedForms() { return spoolertest::AddedFormNames().size(); }
 };
 
 TEST_F(PrintersTest, InstallShowAndRemoveBothSamples) {

@@ -7,36 +7,17 @@
 #include <vector>
 
 #include "support/testroot.h"
+#include "tools/output_lines.h"
 
 namespace {
 
 using Result = testsupport::ProgramResult;
+using tooltest::HasLine;
+using tooltest::Lines;
 
 Result Quadrell(const std::string& args) { return testsupport::RunQuadrell(args); }
 
 std::string Sample(const char* file) { return "'" + testsupport::BinDir() + "/../samples/" + file + "'"; }
-
-// The output's lines with runs of blanks made single, so that a test states a line's
-// content and not its column widths.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string squeezed;
-    for (char c : line)
-      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(c);
-    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-    lines.push_back(squeezed);
-  }
-  return lines;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const auto& l : lines)
-    if (l == want) return true;
-  return false;
-}
 
 TEST(QuadrellShow, SampleDescriptions) {
   struct {
@@ -55,15 +36,17 @@ TEST(QuadrellShow, SampleDescriptions) {
         "Input trays:", "1 Lower \"Tray 2\" id 2 select 4", "5 Tray5 \"Tray 5\" id 257 select 22", "Output bins:",
         "1 Rear \"Face Up\" select 2 reverse stacking staple from the top",
         "2 Stapler \"Stapler Bin\" select 3 normal stacking staple from the bottom", "Resolutions:",
-        "0 600dpi \"600 dpi\" 600 x 600 dpi default", "2 1200x600dpi \"1200 x 600 dpi\" 1200 x 600 dpi", "Media types:", "2 Transparency \"Transparency\"",
+        "0 600dpi \"600 dpi\" 600 x 600 dpi default", "2 1200x600dpi \"1200 x 600 dpi\" 1200 x 600 dpi",
+        "Media types:", "2 Transparency \"Transparency\"",
         "Driver dithers:", "2 Bayer4 \"Ordered 4 x 4\" default", "Printer dithers:", "none", "key OXNINSERT",
         "page type 13 E9"}},
       {"qcx450.pdd",
        {"Model: Quadrell QCX 450", "Description version: 2.0.1", "Spooler-side library: spoolside.DLL",
         "0 A4 \"A4 (210 x 297 mm)\" id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5670 x 8140 at 140,140 "
         "default",
-        "0 AutoSelect \"Automatisch\" id 7 select 7 default", "0 Top \"Oben\" select 1 normal stacking staple from the top",
-        "0 600dpi \"600 dpi\" 600 x 600 dpi default", "1 300dpi \"Entwurf\" 300 x 300 dpi", "1 Glossy \"Hochglanz\" default", "1 Photo \"Fotoraster\" default"}},
+        "0 AutoSelect \"Automatisch\" id 7 select 7 default",
+        "0 Top \"Oben\" select 1 normal stacking staple from the top", "0 600dpi \"600 dpi\" 600 x 600 dpi default",
+        "1 300dpi \"Entwurf\" 300 x 300 dpi", "1 Glossy \"Hochglanz\" default", "1 Photo \"Fotoraster\" default"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);

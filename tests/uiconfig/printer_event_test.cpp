@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "platform/spooler_forms.h"
 #include "uiconfig/devmode_fixture.h"
 
 namespace {
@@ -53,19 +54,11 @@ class PrinterEventTest : public DevmodeTest {
     ASSERT_TRUE(SetPrinterW(p.handle, 2, reinterpret_cast<LPBYTE>(&info), 0));
   }
 
-  // Forms that are not built in, by name, with their size.
+  // The printer forms, by name, with their size.
   static std::map<std::u16string, SIZEL> AddedForms() {
-    HANDLE server = 0;
-    EXPECT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
-    DWORD needed = 0, count = 0;
-    EnumFormsW(server, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buf(needed);
-    EXPECT_TRUE(EnumFormsW(server, 1, buf.data(), needed, &needed, &count));
-    ClosePrinter(server);
     std::map<std::u16string, SIZEL> forms;
-    const auto* f = reinterpret_cast<const FORM_INFO_1W*>(buf.data());
-    for (DWORD i = 0; i < count; ++i)
-      if (f[i].Flags == FORM_PRINTER) forms[f[i].pName] = f[i].Size;
+    for (const spoolertest::Form& f : spoolertest::SpoolerForms())
+      if (f.flags == FORM_PRINTER) forms[f.name] = f.size;
     return forms;
   }
 
@@ -188,7 +181,10 @@ TEST_F(PrinterEventTest, StoredDevmodeOfAnotherKindIsRebuilt) {
   };
   cases.push_back({"driver version 0x400", changed([](DriverDevmode* d) { d->dm.dmDriverVersion = 0x400; })});
   cases.push_back({"no private mark", changed([](DriverDevmode* d) { d->privateMark = 0; })});
-  cases.push_back({"public part of 212", changed([](DriverDevmode* d) { d->dm.dmSize = 212; d->dm.dmDriverExtra = 272; })});
+  cases.push_back({"public part of 212", changed([](DriverDevmode* d) {
+                     d->dm.dmSize = 212;
+                     d->dm.dmDriverExtra = 272;
+                   })});
   std::string longer = good + std::string(16, '\0');
   reinterpret_cast<DriverDevmode*>(longer.data())->dm.dmDriverExtra += 16;
   cases.push_back({"another total", longer});

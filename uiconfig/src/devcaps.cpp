@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "held.h"
 
 namespace {
 
@@ -20,21 +21,16 @@ constexpr DWORD kOrientationDegrees = 90;
 constexpr DWORD kMaxCopies = 999;
 constexpr const char16_t* kDataTypes[] = {u"RAW"};
 
-struct DevmodeFree {
-  void operator()(DriverDevmode* dm) const { ENV_FreeDevmode(dm); }
-};
-using Devmode = std::unique_ptr<DriverDevmode, DevmodeFree>;
-
 LONG TenthsMm(LONG v720) { return LONG(int64_t(v720) * 254 / 720); }
 
 // The caller's devmode when it is a devmode of this printer (its model and total, and its
 // device name over at most 32 characters): a private copy of it, refreshed for this
 // process, so that the caller's block is only read.
-Devmode CallersDevmode(const DEVMODEW* devmode, const DriverDevmode* defaults, HANDLE printer, LPCWSTR deviceName) {
+HeldDevmode CallersDevmode(const DEVMODEW* devmode, const DriverDevmode* defaults, HANDLE printer, LPCWSTR deviceName) {
   const auto* dm = reinterpret_cast<const DriverDevmode*>(devmode);
   if (!dm || !deviceName || !ENV_ValidDevmode(dm, defaults->modelName, DM_Total(&defaults->dm))) return nullptr;
   if (wcsnicmp16(dm->dm.dmDeviceName, deviceName, CCHDEVICENAME) != 0) return nullptr;
-  Devmode copy(ENV_AllocDevmode(DM_Total(&dm->dm)));
+  HeldDevmode copy(ENV_AllocDevmode(DM_Total(&dm->dm)));
   if (!copy) return nullptr;
   memcpy(copy.get(), dm, DM_Total(&dm->dm));
   ClearReferences(copy.get());
@@ -130,9 +126,9 @@ DWORD CalcMinMaxExtent(DriverDevmode* dm, HANDLE printer, WORD capability) {
 }
 
 DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD capability, void* output, DEVMODEW* devmode) {
-  Devmode defaults(ENV_GetCurrentDefaults(printer, 0, deviceName));
+  HeldDevmode defaults(ENV_GetCurrentDefaults(printer, 0, deviceName));
   if (!defaults) return kFailed;
-  Devmode callers = devmode ? CallersDevmode(devmode, defaults.get(), printer, deviceName) : nullptr;
+  HeldDevmode callers = devmode ? CallersDevmode(devmode, defaults.get(), printer, deviceName) : nullptr;
   DriverDevmode* dm = callers ? callers.get() : defaults.get();
   DM_SetCustDataSlot(dm);
   BOOL handled = FALSE;

@@ -13,45 +13,18 @@
 #include <uiconfig/xfer_curve.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "dllmain.h"
-
-namespace {
-
-// A printer handle opened by name with full access, closed with its owner.
-class OpenedPrinter {
- public:
-  explicit OpenedPrinter(LPCWSTR name) {
-    std::u16string n(name ? name : u"");
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (n.empty() || !OpenPrinterW(n.data(), &h_, &defaults)) h_ = 0;
-  }
-  ~OpenedPrinter() {
-    if (h_) ClosePrinter(h_);
-  }
-  OpenedPrinter(const OpenedPrinter&) = delete;
-  OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_ = 0;
-};
-
-struct DevmodeFree {
-  void operator()(DriverDevmode* dm) const { ENV_FreeDevmode(dm); }
-};
-
-}  // namespace
+#include "held.h"
 
 LONG FormUnits(LONG v720) { return LONG(int64_t(v720) * 254 / 720) * 100; }
 
 BOOL DrvPrinterEvent(LPWSTR printerName, INT event, DWORD /*flags*/, LPARAM /*param*/) {
   if (event != PRINTER_EVENT_INITIALIZE) return TRUE;
-  OpenedPrinter printer(printerName);
+  NamedPrinter printer(printerName, PRINTER_ALL_ACCESS);
   if (!printer.get()) return TRUE;
-  std::unique_ptr<DriverDevmode, DevmodeFree> defaults;
+  HeldDevmode defaults;
   {
     // Built and stored as one step, as the stored-defaults reader does it.
     EnterCriticalSection(UI_CriticalSection());
@@ -113,7 +86,7 @@ BOOL RegSavePortName(HANDLE printer) {
   const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(block);
   BOOL ok = FALSE;
   if (info->pPrinterName && info->pPortName) {
-    OpenedPrinter full(info->pPrinterName);
+    NamedPrinter full(info->pPrinterName, PRINTER_ALL_ACCESS);
     if (full.get()) {
       const std::u16string port(info->pPortName);
       ok = SavePrinterDataToRegistry(full.get(), reinterpret_cast<const BYTE*>(port.data()),

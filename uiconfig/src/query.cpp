@@ -7,15 +7,10 @@
 #include <uiconfig/install.h>
 
 #include <cstring>
-#include <memory>
-#include <string>
+
+#include "held.h"
 
 namespace {
-
-struct DevmodeFree {
-  void operator()(DriverDevmode* dm) const { ENV_FreeDevmode(dm); }
-};
-using Devmode = std::unique_ptr<DriverDevmode, DevmodeFree>;
 
 constexpr SHORT kMaxScale = 1000;
 constexpr SHORT kMaxCopies = 999;
@@ -24,24 +19,6 @@ BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
-
-// A printer opened by name for one call.
-class NamedPrinter {
- public:
-  explicit NamedPrinter(LPCWSTR name) {
-    std::u16string n(name ? name : u"");
-    if (n.empty() || !OpenPrinterW(n.data(), &h_, nullptr)) h_ = 0;
-  }
-  ~NamedPrinter() {
-    if (h_) ClosePrinter(h_);
-  }
-  NamedPrinter(const NamedPrinter&) = delete;
-  NamedPrinter& operator=(const NamedPrinter&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_ = 0;
-};
 
 }  // namespace
 
@@ -54,7 +31,7 @@ BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LO
   // The stored defaults go out whole: their own total decides whether they fit.
   NamedPrinter printer(printerName);
   if (!printer.get()) return Fail(ERROR_INVALID_PRINTER_NAME);
-  Devmode defaults(ENV_GetCurrentDefaults(printer.get(), 0, printerName));
+  HeldDevmode defaults(ENV_GetCurrentDefaults(printer.get(), 0, printerName));
   if (!defaults) return FALSE;
   const DWORD total = DM_Total(&defaults->dm);
   *size = LONG(total);
@@ -88,7 +65,7 @@ LONG CheckDevModeFields(const DEVMODEW* dm, DriverDevmode* printerDefaults) {
 BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {
   if (!info) return Fail(ERROR_INVALID_PARAMETER);
   if (!info->pDevMode) return TRUE;
-  Devmode defaults(ENV_GetCurrentDefaults(info->hPrinter, 0, nullptr));
+  HeldDevmode defaults(ENV_GetCurrentDefaults(info->hPrinter, 0, nullptr));
   return CheckDevModeFields(info->pDevMode, defaults.get()) == 0;
 }
 
@@ -97,6 +74,6 @@ BOOL DrvUpgradePrinter(DWORD level, LPBYTE info) {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);
   NamedPrinter printer(upgrade->pPrinterName);
   if (!printer.get()) return Fail(ERROR_INVALID_PARAMETER);
-  Devmode defaults(ENV_GetCurrentDefaults(printer.get(), 0, upgrade->pPrinterName));
+  HeldDevmode defaults(ENV_GetCurrentDefaults(printer.get(), 0, upgrade->pPrinterName));
   return defaults != nullptr;
 }

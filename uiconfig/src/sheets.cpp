@@ -135,7 +135,8 @@ void DestroyDocumentSheet(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* h, Dri
   } else if (wanted && CopyOut(dm, h)) {
     info->Result = CPSUI_OK;
   }
-  if (info->pfnComPropSheet) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, info->hComPropSheet, info->Result);
+  if (info->pfnComPropSheet)
+    info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, info->hComPropSheet, info->Result);
   info->UserData = 0;
   if (!IsColorDevice(dm)) UpdateXferArrays(dm);
   if (accepted) {
