@@ -150,6 +150,29 @@ TEST_F(ModuleTest, DocumentSheetsCopyTheDevmodeBackAfterOk) {
   PlatSetWindowsVersion(-1, 0, 0, FALSE);
 }
 
+// On Windows XP the output is attached only when cbOut says it holds the devmode: an
+// output that does not say so is never written, whatever its own size fields claim.
+TEST_F(ModuleTest, OutputWithoutItsSizeIsNotAttached) {
+  ASSERT_TRUE(InstallSample("QLX", "qlx600"));
+  HANDLE h = Open("QLX");
+  auto sheets = Fn<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
+  PlatSetWindowsVersion(VER_PLATFORM_WIN32_NT, 5, 1, FALSE);
+  for (DWORD cbOut : {0u, 483u}) {
+    std::vector<BYTE> out(484, 0);
+    auto* claim = reinterpret_cast<DEVMODEW*>(out.data());
+    claim->dmSize = 220;
+    claim->dmDriverExtra = 264;
+    const std::vector<BYTE> before = out;
+    DOCUMENTPROPERTYHEADER header{sizeof header, 0, h, nullptr, nullptr, claim, cbOut, DM_COPY};
+    Answer(u"3", IDOK);
+    DWORD result = 7;
+    ASSERT_EQ(CommonPropertySheetUIW(0, sheets, reinterpret_cast<LPARAM>(&header), &result), 1);
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_CANCEL)) << cbOut;
+    EXPECT_EQ(out, before) << cbOut;
+  }
+  PlatSetWindowsVersion(-1, 0, 0, FALSE);
+}
+
 // Printing preferences on Windows NT 4.0 store the accepted devmode as the defaults.
 TEST_F(ModuleTest, PrintingPreferencesStoreTheDefaults) {
   ASSERT_TRUE(InstallSample("QLX", "qlx600"));
