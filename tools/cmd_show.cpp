@@ -21,7 +21,9 @@ const char kUsage[] =
     "\n"
     "Lists what a printer description offers: papers (size in millimetres and in\n"
     "1/720 inch, the configuration's unit), input trays, output bins, resolutions,\n"
-    "media types, dithers and sheet-insertion codes. A file whose extension is \"bdd\"\n"
+    "media types, dithers and sheet-insertion codes. Each option is listed by its name\n"
+    "(the value the settings command takes) beside its display name in quotes. A file\n"
+    "whose extension is \"bdd\"\n"
     "is read as a compiled configuration store, any other file is compiled as a\n"
     "description; each error in the description is printed on standard error as\n"
     "FILE:LINE: MESSAGE [error N]. The exit status is 0 on success, 1 when the file\n"
@@ -55,6 +57,15 @@ std::string Text(const DeviceConfig* cfg, DWORD section, DWORD index) {
   return plat::WideToUtf8(s);
 }
 
+// An option as a user types it, beside its display name: NAME "DISPLAY", padded so that
+// the display names line up.
+std::string Option(const DeviceConfig* cfg, DWORD internal, DWORD display, DWORD index) {
+  std::string name = Text(cfg, internal, index), shown = "\"" + Text(cfg, display, index) + "\"";
+  if (name.size() < 12) name.resize(12, ' ');
+  if (shown.size() < 26) shown.resize(26, ' ');
+  return name + " " + shown;
+}
+
 WORD Word(const DeviceConfig* cfg, DWORD section, DWORD index) {
   SectionView v(cfg, section);
   const BYTE* e = v.entrySize() >= 2 ? v.Entry(index) : nullptr;
@@ -76,8 +87,8 @@ void ShowPapers(DriverDevmode* dm, const DeviceConfig* cfg) {
     // it; every paper is shown width first, its printable size too.
     if (LONG(i) == cfg->hdr.customPaperIndex) std::swap(w, l);
     bool custom = IsCustomPaperIndex(dm, LONG(i));
-    printf("  %2u  %-24s id %3u  select %3u  %7.1f x %7.1f mm  %5d x %5d  printable %5d x %5d at %d,%d%s%s\n",
-           unsigned(i), Text(cfg, SECT_PAPER_NAME, i).c_str(), unsigned(GetPaperID(dm, i)),
+    printf("  %2u  %s  id %3u  select %3u  %7.1f x %7.1f mm  %5d x %5d  printable %5d x %5d at %d,%d%s%s\n",
+           unsigned(i), Option(cfg, SECT_PAPER_INTNAME, SECT_PAPER_NAME, i).c_str(), unsigned(GetPaperID(dm, i)),
            unsigned(GetPaperSelect(dm, i, nullptr, 0)), Mm(w), Mm(l), int(w), int(l), int(iw), int(il),
            int(left), int(top), custom ? "  (custom)" : "", i == cfg->sect[SECT_PAPER_NAME].dflt ? "  default" : "");
   }
@@ -86,7 +97,8 @@ void ShowPapers(DriverDevmode* dm, const DeviceConfig* cfg) {
 void ShowTrays(DriverDevmode* dm, const DeviceConfig* cfg) {
   printf("Input trays:\n");
   for (DWORD i = 0; i < Count(cfg, SECT_TRAY_NAME); ++i)
-    printf("  %2u  %-24s id %3u  select %3u%s\n", unsigned(i), Text(cfg, SECT_TRAY_NAME, i).c_str(),
+    printf("  %2u  %s  id %3u  select %3u%s\n", unsigned(i),
+           Option(cfg, SECT_TRAY_INTNAME, SECT_TRAY_NAME, i).c_str(),
            unsigned(Word(cfg, SECT_TRAY_ID, i)), unsigned(GetTraySelect(dm, i)),
            i == cfg->sect[SECT_TRAY_NAME].dflt ? "  default" : "");
 }
@@ -94,8 +106,8 @@ void ShowTrays(DriverDevmode* dm, const DeviceConfig* cfg) {
 void ShowBins(DriverDevmode* dm, const DeviceConfig* cfg) {
   printf("Output bins:\n");
   for (DWORD i = 0; i < Count(cfg, SECT_DBIN_NAME); ++i)
-    printf("  %2u  %-24s select %3u  %s stacking  staple from the %s\n", unsigned(i),
-           Text(cfg, SECT_DBIN_NAME, i).c_str(), unsigned(GetDstTraySelect(dm, i)),
+    printf("  %2u  %s  select %3u  %s stacking  staple from the %s\n", unsigned(i),
+           Option(cfg, SECT_DBIN_INTNAME, SECT_DBIN_NAME, i).c_str(), unsigned(GetDstTraySelect(dm, i)),
            GetDstTrayStackOrder(dm, i) ? "reverse" : "normal", GetDstTrayStapleDir(dm, i) ? "bottom" : "top");
 }
 
@@ -109,17 +121,20 @@ void ShowResolutions(const DeviceConfig* cfg) {
       memcpy(&x, e, 4);
       memcpy(&y, e + 4, 4);
     }
-    printf("  %2u  %-24s %4d x %4d dpi%s\n", unsigned(i), Text(cfg, SECT_RES_NAME, i).c_str(), int(x), int(y),
+    printf("  %2u  %s  %4d x %4d dpi%s\n", unsigned(i), Option(cfg, SECT_RES_INTNAME, SECT_RES_NAME, i).c_str(),
+           int(x), int(y),
            i == cfg->sect[SECT_RES_NAME].dflt ? "  default" : "");
   }
 }
 
-void ShowList(const char* title, const DeviceConfig* cfg, DWORD section) {
+void ShowList(const char* title, const DeviceConfig* cfg, DWORD internal, DWORD section) {
   printf("%s:\n", title);
   if (!Count(cfg, section)) printf("  none\n");
-  for (DWORD i = 0; i < Count(cfg, section); ++i)
-    printf("  %2u  %s%s\n", unsigned(i), Text(cfg, section, i).c_str(),
-           i == cfg->sect[section].dflt ? "  default" : "");
+  for (DWORD i = 0; i < Count(cfg, section); ++i) {
+    std::string line = Option(cfg, internal, section, i) + (i == cfg->sect[section].dflt ? "  default" : "");
+    line.erase(line.find_last_not_of(' ') + 1);
+    printf("  %2u  %s\n", unsigned(i), line.c_str());
+  }
 }
 
 void ShowInsertion(DriverDevmode* dm) {
@@ -220,9 +235,9 @@ int CmdShow(int argc, char** argv) {
     ShowTrays(&dm, cfg);
     ShowBins(&dm, cfg);
     ShowResolutions(cfg);
-    ShowList("Media types", cfg, SECT_MEDIA_NAME);
-    ShowList("Driver dithers", cfg, SECT_MONODITHER_NAME);
-    ShowList("Printer dithers", cfg, SECT_PRNDITHER_NAME);
+    ShowList("Media types", cfg, SECT_MEDIA_INTNAME, SECT_MEDIA_NAME);
+    ShowList("Driver dithers", cfg, SECT_MONODITHER_INTNAME, SECT_MONODITHER_NAME);
+    ShowList("Printer dithers", cfg, SECT_PRNDITHER_INTNAME, SECT_PRNDITHER_NAME);
     ShowInsertion(&dm);
   }
   DiscardDeviceInfo(nullptr);

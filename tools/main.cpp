@@ -11,7 +11,12 @@
 #define QUADRELL_SUBCOMMANDS(X) \
   X("compile", CmdCompile, "compile a printer description into its compiled configuration") \
   X("show", CmdShow, "list the papers, trays, bins and resolutions of a description or store") \
-  X("fax", CmdFax, "choose fax recipients, edit the address book, write a job's fax text")
+  X("fax", CmdFax, "choose fax recipients, edit the address book, write a job's fax text") \
+  X("install", CmdInstall, "install a printer for a printer description") \
+  X("list", CmdList, "list the installed printers") \
+  X("caps", CmdCaps, "show a printer's device capabilities") \
+  X("settings", CmdSettings, "show or change a printer's default settings") \
+  X("remove", CmdRemove, "remove an installed printer")
 
 #define QUADRELL_DECLARE(name, fn, summary) int fn(int argc, char** argv);
 QUADRELL_SUBCOMMANDS(QUADRELL_DECLARE)

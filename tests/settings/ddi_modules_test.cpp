@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 
 #include "plugins/plugtest.h"
 
@@ -158,10 +159,17 @@ TEST(DdiExports, DynamicSymbolsOfTheDeliverables) {
     for (const char* internal : {"DDISetPaperSize", "DDIGetColorMapIndex", "SECTINFO_GetString", "GetString",
                                  "RetrieveDeviceInfo", "LoadFontSubTable", "FreeFontSubTable", "DDIReadJobContext"})
       EXPECT_FALSE(symbols.count(internal)) << file << " exports " << internal;
-    // Nothing else: no platform function, no C++ runtime or library symbol.
+    // Nothing else but the deliverable's own entry points: no platform function, no C++
+    // runtime or library symbol.
     const std::set<std::string> ddi(std::begin(kDdiExports), std::end(kDdiExports));
+    const std::string own = testsupport::SourceDir() + (std::string(file) == "spoolside.dll" ? "/spool" : "/uiconfig") +
+                            "/exports.list";
+    std::set<std::string> listed;
+    std::istringstream lines(testsupport::ReadHostFile(own));
+    for (std::string l; std::getline(lines, l);)
+      if (!l.empty() && l[0] != '#') listed.insert(l);
     for (const std::string& s : symbols)
-      EXPECT_TRUE(s == "DllMain" || ddi.count(s) || s.rfind("OEM", 0) == 0) << file << " exports " << s;
+      EXPECT_TRUE(ddi.count(s) || listed.count(s) || s.rfind("OEM", 0) == 0) << file << " exports " << s;
   }
 }
 

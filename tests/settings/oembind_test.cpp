@@ -100,7 +100,7 @@ TEST_F(OemBindTest, NewerEntriesPassTheirResults) {
 
 // Each export's answer when the plug-in lacks the entry, and when there is no plug-in.
 TEST_F(OemBindTest, FixedValuesWithoutEntryOrTable) {
-  Printer bare = Add("BARE", SampleFile("qlx600.pdd"), SampleFile("qlx600.DLL"));  // sessions only
+  Printer bare = Add("BARE", SampleFile("qlx600.pdd"), BuiltModule("testmod.dll"));  // no plug-in entries
   Printer none = AddWith("", "NONE");
   struct Row {
     const char* name;

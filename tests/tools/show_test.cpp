@@ -7,36 +7,17 @@
 #include <vector>
 
 #include "support/testroot.h"
+#include "tools/output_lines.h"
 
 namespace {
 
 using Result = testsupport::ProgramResult;
+using tooltest::HasLine;
+using tooltest::Lines;
 
 Result Quadrell(const std::string& args) { return testsupport::RunQuadrell(args); }
 
 std::string Sample(const char* file) { return "'" + testsupport::BinDir() + "/../samples/" + file + "'"; }
-
-// The output's lines with runs of blanks made single, so that a test states a line's
-// content and not its column widths.
-std::vector<std::string> Lines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string squeezed;
-    for (char c : line)
-      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(c);
-    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-    lines.push_back(squeezed);
-  }
-  return lines;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const auto& l : lines)
-    if (l == want) return true;
-  return false;
-}
 
 TEST(QuadrellShow, SampleDescriptions) {
   struct {
@@ -45,22 +26,27 @@ TEST(QuadrellShow, SampleDescriptions) {
   } cases[] = {
       {"qlx600.pdd",
        {"Model: Quadrell QLX 600", "Description version: 1.4.2", "Spooler-side library: spoolside.DLL", "Papers:",
-        "0 Letter id 1 select 2 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7680 at 120,120 default",
-        "2 A4 id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5710 x 8180 at 120,120",
-        "6 Oversize Sheet id 3 select 6 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 (custom)",
+        "0 Letter \"Letter\" id 1 select 2 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7680 at 120,120 default",
+        "2 A4 \"A4\" id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5710 x 8180 at 120,120",
+        "6 Oversize \"Oversize Sheet\" id 3 select 6 279.4 x 431.8 mm 7920 x 12240 printable 7560 x 11880 at 180,180 "
+        "(custom)",
         // The custom paper: width first in its size as in its printable size.
-        "7 Custom Size id 256 select 0 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7640 at 100,120 (custom)",
-        "Input trays:", "1 Tray 2 id 2 select 4", "5 Tray 5 id 257 select 22", "Output bins:",
-        "1 Face Up select 2 reverse stacking staple from the top",
-        "2 Stapler Bin select 3 normal stacking staple from the bottom", "Resolutions:",
-        "0 600 dpi 600 x 600 dpi default", "2 1200 x 600 dpi 1200 x 600 dpi", "Media types:", "2 Transparency",
-        "Driver dithers:", "2 Ordered 4 x 4 default", "Printer dithers:", "none", "key OXNINSERT",
+        "7 Custom \"Custom Size\" id 256 select 0 215.9 x 279.4 mm 6120 x 7920 printable 5880 x 7640 at 100,120 "
+        "(custom)",
+        "Input trays:", "1 Lower \"Tray 2\" id 2 select 4", "5 Tray5 \"Tray 5\" id 257 select 22", "Output bins:",
+        "1 Rear \"Face Up\" select 2 reverse stacking staple from the top",
+        "2 Stapler \"Stapler Bin\" select 3 normal stacking staple from the bottom", "Resolutions:",
+        "0 600dpi \"600 dpi\" 600 x 600 dpi default", "2 1200x600dpi \"1200 x 600 dpi\" 1200 x 600 dpi",
+        "Media types:", "2 Transparency \"Transparency\"",
+        "Driver dithers:", "2 Bayer4 \"Ordered 4 x 4\" default", "Printer dithers:", "none", "key OXNINSERT",
         "page type 13 E9"}},
       {"qcx450.pdd",
        {"Model: Quadrell QCX 450", "Description version: 2.0.1", "Spooler-side library: spoolside.DLL",
-        "0 A4 (210 x 297 mm) id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5670 x 8140 at 140,140 default",
-        "0 Automatisch id 7 select 7 default", "0 Oben select 1 normal stacking staple from the top",
-        "0 600 dpi 600 x 600 dpi default", "1 Entwurf 300 x 300 dpi", "1 Hochglanz default", "1 Fotoraster default"}},
+        "0 A4 \"A4 (210 x 297 mm)\" id 9 select 26 209.9 x 297.0 mm 5950 x 8420 printable 5670 x 8140 at 140,140 "
+        "default",
+        "0 AutoSelect \"Automatisch\" id 7 select 7 default",
+        "0 Top \"Oben\" select 1 normal stacking staple from the top", "0 600dpi \"600 dpi\" 600 x 600 dpi default",
+        "1 300dpi \"Entwurf\" 300 x 300 dpi", "1 Glossy \"Hochglanz\" default", "1 Photo \"Fotoraster\" default"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -34,3 +34,7 @@ typedef struct {
   BOOL trueType;
 } PlatFontFamily;
 PLAT_API void PlatSetFontFamilies(const PlatFontFamily* families, DWORD count);
+// Printer-data writes (SetPrinterDataW, PlatSetPrinterDataValues) fail with this error
+// from now on, as a spooler that refuses them would (0: they work again; so does
+// PlatSetRoot).
+PLAT_API void PlatFailPrinterDataWrites(DWORD error);

@@ -2,6 +2,8 @@
 // Information calls fill the caller's buffer with the structure followed by the texts
 // (and devmode) it points to, or report the size they need.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,6 +60,7 @@ struct OpenedPrinter {
   int64_t id = kServer;
   std::shared_ptr<PortFile> port;  // opened by the first WritePrinter
   unsigned portChanges = 0;        // counts ClosePort, so a port opened meanwhile is not kept
+  int settingsLock = -1;           // the printer's settings lock file, while held
 };
 
 // Guarded by the store lock.
@@ -65,6 +68,7 @@ std::unordered_map<HANDLE, OpenedPrinter> g_printers;
 plat::internal::HandleRange g_printerHandles{plat::internal::kPrinterHandles};
 
 std::atomic<DWORD> g_dataWrites{0};
+std::atomic<DWORD> g_dataWriteFault{0};  // a test's refusal of every printer-data write
 
 BOOL Fail(DWORD err) {
   SetLastError(err);
@@ -92,6 +96,15 @@ struct PrinterRow {
   bool hasDevmode = false;
   std::string devmode;
 };
+
+// Names the spooler refuses: empty or too long, a server path's or a list's separator,
+// and control characters (a name is shown and written to profiles as text).
+bool PrinterNameValid(std::u16string_view name) {
+  if (name.empty() || name.size() > kMaxPrinterName || name.find_first_of(u"\\,") != name.npos) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
 
 bool DevmodeSizeValid(WORD size) { return size >= kMinDevmodeSize && size <= sizeof(DEVMODEW); }
 
@@ -139,13 +152,22 @@ DWORD ResolvePrinter(const Txn& txn, HANDLE h, int64_t* id) {
 }
 
 // Forms belong to the print server: a server handle (OpenPrinterW without a name) or
-// any open printer's handle reaches them.
-DWORD ResolveFormsHandle(const Txn& txn, HANDLE h) {
+// any open printer's handle reaches them. printer receives the printer's id, kServer
+// for the server's handle.
+DWORD ResolveFormsHandle(const Txn& txn, HANDLE h, int64_t* printer) {
   OpenedPrinter* p = Opened(h);
   if (!p) return ERROR_INVALID_HANDLE;
+  *printer = kServer;
   if (p->id == kServer) return txn.ok() ? 0 : txn.error();
-  int64_t id = 0;
-  return ResolvePrinter(txn, h, &id);
+  return ResolvePrinter(txn, h, printer);
+}
+
+// Records that a printer uses a form (it added it, or asked for it while it existed).
+bool AddFormUser(const Txn& txn, const std::string& fold, int64_t printer) {
+  if (printer == kServer) return true;
+  Stmt st(txn, "INSERT OR IGNORE INTO form_users(fold, printer) VALUES(?1, ?2)");
+  st.Bind(1, fold).Bind(2, printer);
+  return st.Done();
 }
 
 int64_t FindPrinter(const Txn& txn, std::u16string_view name) {
@@ -195,20 +217,28 @@ void Put(BYTE* buf, const T& v) {
 
 bool AnsweredLevel(DWORD level) { return level == 1 || level == 2 || level == 5 || level == 8 || level == 9; }
 
-size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
+size_t LevelSize(DWORD level) {
+  switch (level) {
+    case 1: return sizeof(PRINTER_INFO_1W);
+    case 2: return sizeof(PRINTER_INFO_2W);
+    case 8:
+    case 9: return sizeof(PRINTER_INFO_8W);
+    default: return sizeof(PRINTER_INFO_5W);
+  }
+}
+
+// The structure of a level for one printer at `at` (null when measuring), its texts and
+// devmode through the packer, which may hold several structures before its texts.
+void FillPrinter(DWORD level, const PrinterRow& r, Packer& p, BYTE* at) {
   if (level == 1) {
     PRINTER_INFO_1W info{};
-    Packer p(buf, sizeof info);
     std::u16string description = r.name + u"," + r.driverName + u",";
     info.pDescription = p.Str(description);
     info.pName = p.Str(r.name);
     info.pComment = p.Str(r.comment);
-    Put(buf, info);
-    return p.used();
-  }
-  if (level == 2) {
+    Put(at, info);
+  } else if (level == 2) {
     PRINTER_INFO_2W info{};
-    Packer p(buf, sizeof info);
     if (r.hasDevmode) info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode));
     info.pServerName = nullptr;
     info.pPrinterName = p.Str(r.name);
@@ -223,24 +253,31 @@ size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
     info.pParameters = p.Str(u"");
     info.Attributes = r.attributes;
     info.Priority = 1;
-    Put(buf, info);
-    return p.used();
-  }
-  if (level == 8 || level == 9) {
+    Put(at, info);
+  } else if (level == 8 || level == 9) {
     PRINTER_INFO_8W info{};
-    Packer p(buf, sizeof info);
     if (r.hasDevmode) info.pDevMode = reinterpret_cast<LPDEVMODEW>(p.Bytes(r.devmode));
-    Put(buf, info);
-    return p.used();
+    Put(at, info);
+  } else {
+    PRINTER_INFO_5W info{};
+    info.pPrinterName = p.Str(r.name);
+    info.pPortName = p.Str(r.port);
+    info.Attributes = r.attributes;
+    info.DeviceNotSelectedTimeout = kNotSelectedTimeout;
+    info.TransmissionRetryTimeout = kRetryTimeout;
+    Put(at, info);
   }
-  PRINTER_INFO_5W info{};
-  Packer p(buf, sizeof info);
-  info.pPrinterName = p.Str(r.name);
-  info.pPortName = p.Str(r.port);
-  info.Attributes = r.attributes;
-  info.DeviceNotSelectedTimeout = kNotSelectedTimeout;
-  info.TransmissionRetryTimeout = kRetryTimeout;
-  Put(buf, info);
+}
+
+size_t PackPrinter(DWORD level, const PrinterRow& r, BYTE* buf) {
+  Packer p(buf, LevelSize(level));
+  FillPrinter(level, r, p, buf);
+  return p.used();
+}
+
+size_t PackPrinters(DWORD level, const std::vector<PrinterRow>& rows, BYTE* buf) {
+  Packer p(buf, rows.size() * LevelSize(level));
+  for (size_t i = 0; i < rows.size(); ++i) FillPrinter(level, rows[i], p, buf ? buf + i * LevelSize(level) : nullptr);
   return p.used();
 }
 
@@ -383,7 +420,10 @@ DWORD PortError(int err) {
 }  // namespace
 
 namespace plat::internal {
-void ResetSpooler() { g_dataWrites = 0; }
+void ResetSpooler() {
+  g_dataWrites = 0;
+  g_dataWriteFault = 0;
+}
 }  // namespace plat::internal
 
 // ---- printers ----
@@ -391,8 +431,7 @@ void ResetSpooler() { g_dataWrites = 0; }
 BOOL PlatAddPrinter(const PlatPrinterSpec* spec) {
   if (!spec) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string_view name = View(spec->name);
-  if (name.empty() || name.size() > kMaxPrinterName || name.find_first_of(u"\\,") != name.npos)
-    return Fail(ERROR_INVALID_PRINTER_NAME);
+  if (!PrinterNameValid(name)) return Fail(ERROR_INVALID_PRINTER_NAME);
   if (View(spec->driverName).empty()) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
 
   Txn txn(true);
@@ -420,16 +459,27 @@ BOOL PlatDeletePrinter(LPCWSTR name) {
   int64_t id = FindPrinter(txn, View(name));
   if (!id) return Fail(ERROR_INVALID_PRINTER_NAME);
   Stmt data(txn, "DELETE FROM printer_data WHERE printer=?1");
+  // The printer forms it used go with it unless another printer uses them too; forms a
+  // user added stay.
+  Stmt forms(txn,
+             "DELETE FROM forms WHERE flags=?2 AND fold IN (SELECT fold FROM form_users WHERE printer=?1)"
+             " AND fold NOT IN (SELECT fold FROM form_users WHERE printer<>?1)");
+  Stmt users(txn, "DELETE FROM form_users WHERE printer=?1");
   Stmt printer(txn, "DELETE FROM printers WHERE id=?1");
   data.Bind(1, id);
+  forms.Bind(1, id).Bind(2, FORM_PRINTER);
+  users.Bind(1, id);
   printer.Bind(1, id);
-  if (!data.Done() || !printer.Done() || !txn.Commit()) return Fail(ERROR_CANTWRITE);
+  if (!data.Done() || !forms.Done() || !users.Done() || !printer.Done() || !txn.Commit())
+    return Fail(ERROR_CANTWRITE);
   for (auto& [h, p] : g_printers)
     if (p.id == id) ClosePort(p);
   return TRUE;
 }
 
 DWORD PlatPrinterDataWrites(void) { return g_dataWrites; }
+
+void PlatFailPrinterDataWrites(DWORD error) { g_dataWriteFault = error; }
 
 DWORD PlatPrinterHandlesOutstanding(void) {
   std::lock_guard<std::mutex> lock(plat::store::Mutex());
@@ -449,7 +499,7 @@ BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW /*defaults*
   }
   HANDLE h = NewHandle();
   if (!h) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  g_printers[h] = OpenedPrinter{id, nullptr, 0};
+  g_printers[h] = OpenedPrinter{id, nullptr, 0, -1};
   *printer = h;
   return TRUE;
 }
@@ -459,7 +509,52 @@ BOOL ClosePrinter(HANDLE printer) {
   OpenedPrinter* p = Opened(printer);
   if (!p) return Fail(ERROR_INVALID_HANDLE);
   ClosePort(*p);
+  if (p->settingsLock >= 0) close(p->settingsLock);  // releases the lock
   g_printers.erase(printer);
+  return TRUE;
+}
+
+// The lock is a file per printer (by its store id, which is never reused) locked with
+// flock: each handle opens its own description of it, so two handles exclude each other
+// whether they are in one process or in two, and a process that ends releases it.
+BOOL PlatLockPrinterSettings(HANDLE printer) {
+  std::string path;
+  {
+    Txn txn(false);
+    int64_t id = 0;
+    if (DWORD err = ResolvePrinter(txn, printer, &id)) return Fail(err);
+    if (Opened(printer)->settingsLock >= 0) return Fail(ERROR_BUSY);
+    path = plat::RootFolder() + "/locks";
+    mkdir(path.c_str(), 0755);
+    path += "/printer-" + std::to_string(id) + ".lock";
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(ERROR_CANTOPEN);
+  // Waiting happens outside the store lock: the holder may need the store to finish.
+  int rc;
+  while ((rc = flock(fd, LOCK_EX)) < 0 && errno == EINTR) {
+  }
+  if (rc < 0) {
+    close(fd);
+    return Fail(ERROR_NOT_LOCKED);
+  }
+  std::lock_guard<std::mutex> lock(plat::store::Mutex());
+  OpenedPrinter* p = Opened(printer);
+  if (!p || p->settingsLock >= 0) {  // closed, or locked by another thread meanwhile
+    close(fd);
+    return Fail(p ? ERROR_BUSY : ERROR_INVALID_HANDLE);
+  }
+  p->settingsLock = fd;
+  return TRUE;
+}
+
+BOOL PlatUnlockPrinterSettings(HANDLE printer) {
+  std::lock_guard<std::mutex> lock(plat::store::Mutex());
+  OpenedPrinter* p = Opened(printer);
+  if (!p) return Fail(ERROR_INVALID_HANDLE);
+  if (p->settingsLock < 0) return Fail(ERROR_NOT_LOCKED);
+  close(p->settingsLock);
+  p->settingsLock = -1;
   return TRUE;
 }
 
@@ -476,6 +571,34 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD need
   *needed = static_cast<DWORD>(size);
   if (!buf || cb < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
   PackPrinter(level, row, buf);
+  return TRUE;
+}
+
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned) {
+  if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
+  *returned = 0;
+  if (!(flags & PRINTER_ENUM_LOCAL) || !View(name).empty()) return Fail(ERROR_INVALID_PARAMETER);
+  if (level != 1 && level != 2 && level != 5) return Fail(ERROR_INVALID_LEVEL);
+  Txn txn(false);
+  if (!txn.ok()) return Fail(txn.error());
+  std::vector<PrinterRow> rows;
+  {
+    std::vector<int64_t> ids;
+    Stmt st(txn, "SELECT id FROM printers ORDER BY fold");
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(st.Int(0));
+    if (rc != SQLITE_DONE) return Fail(ERROR_CANTREAD);
+    for (int64_t id : ids) {
+      rows.emplace_back();
+      if (!LoadPrinter(txn, id, &rows.back())) return Fail(ERROR_CANTREAD);
+    }
+  }
+  size_t size = PackPrinters(level, rows, nullptr);
+  if (!SizeFits(size)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  *needed = static_cast<DWORD>(size);
+  if (!buf || cb < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  PackPrinters(level, rows, buf);
+  *returned = static_cast<DWORD>(rows.size());
   return TRUE;
 }
 
@@ -631,6 +754,7 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
   int64_t id = 0;
   if (DWORD err = ResolvePrinter(txn, printer, &id)) return err;
   if (!name || (!data && size)) return ERROR_INVALID_PARAMETER;
+  if (DWORD fault = g_dataWriteFault) return fault;
   if (!PutNamedValue(txn, kUpsertPrinterData, id, View(name), type, data, size) || !txn.Commit())
     return ERROR_CANTWRITE;
   ++g_dataWrites;
@@ -644,6 +768,7 @@ DWORD PlatSetPrinterDataValues(HANDLE printer, const PlatPrinterValue* values, D
   if (!values && count) return ERROR_INVALID_PARAMETER;
   for (DWORD i = 0; i < count; ++i)
     if (!values[i].name || (!values[i].data && values[i].size)) return ERROR_INVALID_PARAMETER;
+  if (DWORD fault = g_dataWriteFault) return fault;
   DWORD changed = 0;
   for (DWORD i = 0; i < count; ++i) {
     const PlatPrinterValue& v = values[i];
@@ -679,7 +804,8 @@ DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name) {
 
 BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned) {
   Txn txn(false);
-  if (DWORD err = ResolveFormsHandle(txn, printer)) return Fail(err);
+  int64_t id = kServer;
+  if (DWORD err = ResolveFormsHandle(txn, printer, &id)) return Fail(err);
   if (!needed || !returned) return Fail(ERROR_INVALID_PARAMETER);
   *returned = 0;
   if (level != 1) return Fail(ERROR_INVALID_LEVEL);
@@ -696,7 +822,8 @@ BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buf, DWORD cb, LPDWORD neede
 
 BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   Txn txn(true);
-  if (DWORD err = ResolveFormsHandle(txn, printer)) return Fail(err);
+  int64_t id = kServer;
+  if (DWORD err = ResolveFormsHandle(txn, printer, &id)) return Fail(err);
   if (level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!form) return Fail(ERROR_INVALID_PARAMETER);
   FORM_INFO_1W f;
@@ -712,7 +839,11 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   {
     Stmt exists(txn, "SELECT 1 FROM forms WHERE fold=?1");
     exists.Bind(1, fold);
-    if (exists.Row()) return Fail(ERROR_FILE_EXISTS);
+    if (exists.Row()) {
+      // Refused, but the printer uses the form now: it stays while any user is left.
+      if (AddFormUser(txn, fold, id)) txn.Commit();
+      return Fail(ERROR_FILE_EXISTS);
+    }
   }
   Stmt st(txn, "INSERT INTO forms(fold, name, flags, cx, cy, l, t, r, b) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
   st.Bind(1, fold)
@@ -724,6 +855,6 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
       .Bind(7, a.top)
       .Bind(8, a.right)
       .Bind(9, a.bottom);
-  if (!st.Done() || !txn.Commit()) return Fail(ERROR_CANTWRITE);
+  if (!st.Done() || !AddFormUser(txn, fold, id) || !txn.Commit()) return Fail(ERROR_CANTWRITE);
   return TRUE;
 }

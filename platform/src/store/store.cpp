@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kDatabaseName = "quadrell.db";
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr int kMaxRetryDelayMs = 50;
 
 // Hive roots have fixed ids so that predefined keys need no lookup.
@@ -39,6 +39,10 @@ constexpr const char* kSchema =
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, fold BLOB NOT NULL UNIQUE, name BLOB NOT NULL,"
     " flags INTEGER NOT NULL, cx INTEGER NOT NULL, cy INTEGER NOT NULL,"
     " l INTEGER NOT NULL, t INTEGER NOT NULL, r INTEGER NOT NULL, b INTEGER NOT NULL);"
+    // The printers that added a form or asked for it again: a printer's forms go with
+    // it once no other printer uses them.
+    "CREATE TABLE IF NOT EXISTS form_users("
+    " fold BLOB NOT NULL, printer INTEGER NOT NULL, PRIMARY KEY(fold, printer));"
     "CREATE TABLE IF NOT EXISTS reg_keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
     " fold BLOB NOT NULL, name BLOB NOT NULL, UNIQUE(parent, fold));"
