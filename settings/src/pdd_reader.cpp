@@ -56,6 +56,12 @@ std::string ChainKey(LPCWSTR path) {
   return ec ? host : p.string();
 }
 
+// Right minus left (or bottom minus top) of corners that may lie at the ends of the
+// range; a size that does not fit saturates.
+LONG Extent(LONG from, LONG to) {
+  return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(to) - from, INT32_MIN, INT32_MAX));
+}
+
 LONG Scale(LONG size, LONG dpi) {
   long long v = static_cast<long long>(size) * dpi / 720;
   return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
@@ -342,8 +348,8 @@ void PDD_CalcPapers(PddData* pdd) {
       memcpy(p->landscape, p->portrait, sizeof p->landscape);
     }
     for (LONG* a : {p->portrait, p->landscape}) {
-      a[2] -= a[0];
-      a[3] -= a[1];
+      a[2] = Extent(a[0], a[2]);
+      a[3] = Extent(a[1], a[3]);
     }
   }
 }

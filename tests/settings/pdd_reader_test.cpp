@@ -456,6 +456,11 @@ TEST(PddFinish, PapersTurnCornersIntoSizesUntilTheFirstIncompletePaper) {
       "*ImageableArea P3.land: \"3 4 193 94\"\n"
       "*PaperDimension P4: \"100 200\"\n*ImageableArea P4: \"0 2 91 182\"\n"
       "*PaperDimension P5: \"100 200\"\n*ImageableArea P5: \"1 2 91 182\"\n");
+  // Corners at the ends of the range give sizes that saturate.
+  auto far = Parse("*PaperDimension F: \"100 200\"\n*ImageableArea F: \"1 -1e10 -1e10 1e10\"\n");
+  PddListEntry* f = Nth(far->pdd->papers, 0);
+  EXPECT_EQ(f->portrait[2], INT32_MIN);
+  EXPECT_EQ(f->portrait[3], INT32_MAX);
   struct Row {
     int paper;
     LONG portrait[4];
