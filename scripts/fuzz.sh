@@ -7,7 +7,8 @@
 #        scripts/fuzz.sh --runs N        each target for N executions, in turn (CI)
 #        scripts/fuzz.sh --long MINUTES  every target at once for MINUTES; what the runs
 #                                        found is then merged into fuzz/corpus/TARGET
-#                                        (minimised: only inputs that add coverage stay)
+#                                        (minimised: only inputs that add coverage stay,
+#                                        at most a few hundred files)
 #
 # A finding stops no other target. The input that broke a target is kept as
 # build-fuzz/findings/TARGET-crash-... (or -leak-, -timeout-, -oom-), and
@@ -110,15 +111,30 @@ if [ "$mode" = long ]; then
     lines+=("$(summary "$name" "$run_dir/$name.log" "$rc" "$start" "$(stat -c %Y "$run_dir/$name.log")")")
   done
   echo "== merging what was found into fuzz/corpus/"
+  # Inputs that add coverage stay; when that keeps more than a reviewable number of
+  # files, only those that add edges (hit counts aside) stay.
+  cap=300
+  merge() {
+    local t=$1 out=$2 log=$3
+    shift 3
+    rm -rf "$out"
+    mkdir -p "$out"
+    "$dir/bin/$t" -merge=1 -max_len="$(max_len "${t#fuzz_}")" -artifact_prefix="$findings/${t#fuzz_}-" \
+      "$@" "$out" "${inputs[@]}" >"$log" 2>&1
+  }
   for t in "${targets[@]}"; do
     name=${t#fuzz_}
     merged=$run_dir/$name.merged
-    mkdir -p "$merged" "fuzz/corpus/$name"
+    mkdir -p "fuzz/corpus/$name"
     before=$(find "fuzz/corpus/$name" -type f | wc -l)
     inputs=("fuzz/corpus/$name" "$run_dir/$name")
     [ -d "fuzz/seeds/$name" ] && inputs+=("fuzz/seeds/$name")
-    if "$dir/bin/$t" -merge=1 -max_len="$(max_len "$name")" -artifact_prefix="$findings/$name-" \
-      "$merged" "${inputs[@]}" >"$run_dir/$name.merge.log" 2>&1; then
+    ok=1
+    merge "$t" "$merged" "$run_dir/$name.merge.log" || ok=0
+    if [ "$ok" -eq 1 ] && [ "$(find "$merged" -type f | wc -l)" -gt "$cap" ]; then
+      merge "$t" "$merged" "$run_dir/$name.merge.log" -use_counters=0 || ok=0
+    fi
+    if [ "$ok" -eq 1 ]; then
       rm -rf "fuzz/corpus/$name"
       mv "$merged" "fuzz/corpus/$name"
       echo "$name: $before -> $(find "fuzz/corpus/$name" -type f | wc -l) files"
