@@ -16,15 +16,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fax/addrbook.h"
 
 #include "fuzz_root.h"
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+#include "mutate.h"
 
 namespace {
 
@@ -209,26 +207,26 @@ void PutText(Record& r, Field f, const std::string& text) {
 
 class Mutator {
  public:
-  Mutator(Book& book, unsigned seed) : book_(book), rng_(seed) {}
+  Mutator(Book& book, fuzzmutate::Chooser& choose) : book_(book), choose_(choose) {}
 
-  unsigned Pick(unsigned n) { return n ? static_cast<unsigned>(rng_() % n) : 0; }
+  unsigned Pick(size_t n) { return choose_.Pick(n); }
 
   // An id worth trying: one another record uses, a small one, the edges, any.
   DWORD SomeId() {
     if (!book_.records.empty() && Pick(2)) {
-      const Record& r = book_.records[Pick(static_cast<unsigned>(book_.records.size()))];
+      const Record& r = book_.records[Pick(book_.records.size())];
       return GetId(r, Pick(2) ? offset::GroupId : offset::PersonId);
     }
     static const DWORD kIds[] = {0, 1, 2, 3, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
-    return Pick(4) ? kIds[Pick(std::size(kIds))] : static_cast<DWORD>(rng_());
+    return Pick(4) ? kIds[Pick(std::size(kIds))] : choose_.Any();
   }
 
   std::string SomeText(size_t size) {
     switch (Pick(4)) {
       case 0: return "";
       case 1: return std::string(size, static_cast<char>('0' + Pick(10)));  // fills the field, no terminator
-      case 2: return std::to_string(rng_() % 1000000);
-      default: return std::string(1 + Pick(static_cast<unsigned>(size)), static_cast<char>(0x20 + Pick(0x60)));
+      case 2: return std::to_string(choose_.Any() % 1000000);
+      default: return std::string(1 + Pick(size), static_cast<char>(0x20 + Pick(0x60)));
     }
   }
 
@@ -251,7 +249,7 @@ class Mutator {
   bool Apply() {
     auto& recs = book_.records;
     const unsigned n = static_cast<unsigned>(recs.size());
-    switch (Pick(9)) {
+    switch (Pick(8)) {
       case 0: {  // an id
         if (!n) return false;
         PutId(recs[Pick(n)], Pick(2) ? offset::GroupId : offset::PersonId, SomeId());
@@ -288,40 +286,27 @@ class Mutator {
       case 3:  // a new record
         recs.insert(recs.begin() + Pick(n + 1), NewRecord());
         return true;
-      case 4:  // a copy of a record
-        if (!n) return false;
-        recs.insert(recs.begin() + Pick(n + 1), recs[Pick(n)]);
-        return true;
-      case 5:  // a record less
-        if (!n) return false;
-        recs.erase(recs.begin() + Pick(n));
-        return true;
-      case 6: {  // a record moved
-        if (n < 2) return false;
-        const unsigned from = Pick(n);
-        const Record r = recs[from];
-        recs.erase(recs.begin() + from);
-        recs.insert(recs.begin() + Pick(n), r);
-        return true;
-      }
-      case 7:  // the header: right, cut short, changed
+      case 4:
+      case 5:
+        return fuzzmutate::CopyDropOrMove(recs, choose_);
+      case 6:  // the header: right, cut short, changed
         if (Pick(2)) {
           book_.header.assign(fax::kBookHeader, fax::kBookHeaderSize);
         } else if (Pick(2) || book_.header.empty()) {
           book_.header.resize(Pick(fax::kBookHeaderSize + 1));
         } else {
-          book_.header[Pick(static_cast<unsigned>(book_.header.size()))] = static_cast<char>(rng_());
+          book_.header[Pick(book_.header.size())] = static_cast<char>(choose_.Any());
         }
         return true;
       default:  // a short last record, or none
-        book_.tail.assign(Pick(2) ? Pick(kPGInfoImageSize) : 0, static_cast<char>(rng_()));
+        book_.tail.assign(Pick(2) ? Pick(kPGInfoImageSize) : 0, static_cast<char>(choose_.Any()));
         return true;
     }
   }
 
  private:
   Book& book_;
-  std::minstd_rand rng_;
+  fuzzmutate::Chooser& choose_;
 };
 
 }  // namespace
@@ -332,23 +317,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+  // A quarter of the changes are byte mutations, the rest record edits.
   Book book = Book::Parse(data, size);
-  Mutator m(book, seed);
-  // A quarter of the changes are byte mutations; the rest are one to three record edits.
-  if (m.Pick(4) == 0) return LLVMFuzzerMutate(data, size, maxSize);
-  bool changed = false;
-  for (unsigned i = 0, k = 1 + m.Pick(3); i < k; ++i) changed |= m.Apply();
-  const size_t stored = changed ? book.Store(data, maxSize) : 0;
-  return stored ? stored : LLVMFuzzerMutate(data, size, maxSize);
+  fuzzmutate::Chooser choose(seed);
+  Mutator m(book, choose);
+  return fuzzmutate::Mutate(
+      data, size, maxSize, choose, 4, [&] { return m.Apply(); },
+      [&](uint8_t* out, size_t cap) { return book.Store(out, cap); });
 }
 
 extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize,
                                             uint8_t* out, size_t maxOut, unsigned seed) {
   // The header and first records of one book, the last records of the other.
   Book x = Book::Parse(a, aSize), y = Book::Parse(b, bSize);
-  std::minstd_rand rng(seed);
-  x.records.resize(x.records.empty() ? 0 : rng() % (x.records.size() + 1));
-  const size_t from = y.records.empty() ? 0 : rng() % y.records.size();
+  fuzzmutate::Chooser choose(seed);
+  x.records.resize(choose.Pick(x.records.size() + 1));
+  const size_t from = choose.Pick(y.records.size());
   x.records.insert(x.records.end(), y.records.begin() + static_cast<std::ptrdiff_t>(from), y.records.end());
   x.tail = y.tail;
   return x.Store(out, maxOut);

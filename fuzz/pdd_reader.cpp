@@ -14,14 +14,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_root.h"
-
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+#include "mutate.h"
 
 namespace {
 
@@ -49,7 +47,7 @@ KeywordLine Split(std::string_view line) {
 
 class LineMutator {
  public:
-  LineMutator(const uint8_t* data, size_t size, unsigned seed) : rng_(seed) {
+  LineMutator(const uint8_t* data, size_t size, fuzzmutate::Chooser& choose) : choose_(choose) {
     std::string_view all(reinterpret_cast<const char*>(data), size);
     for (size_t at = 0; at < all.size();) {
       size_t end = all.find('\n', at);
@@ -59,28 +57,16 @@ class LineMutator {
     }
   }
 
-  unsigned Pick(size_t n) { return n ? static_cast<unsigned>(rng_() % n) : 0; }
+  unsigned Pick(size_t n) { return choose_.Pick(n); }
 
   // One line-level change; false when there was nothing to change.
   bool Apply(size_t maxSize) {
     const size_t n = lines_.size();
     switch (Pick(7)) {
-      case 0:  // a copy of a line
-        if (!n) return false;
-        lines_.insert(lines_.begin() + Pick(n + 1), lines_[Pick(n)]);
-        return true;
-      case 1:  // a line less
-        if (!n) return false;
-        lines_.erase(lines_.begin() + Pick(n));
-        return true;
-      case 2: {  // a line moved
-        if (n < 2) return false;
-        const unsigned from = Pick(n);
-        std::string line = std::move(lines_[from]);
-        lines_.erase(lines_.begin() + from);
-        lines_.insert(lines_.begin() + Pick(n), std::move(line));
-        return true;
-      }
+      case 0:
+      case 1:
+      case 2:
+        return fuzzmutate::CopyDropOrMove(lines_, choose_);
       case 3: {  // a keyword line from the table, its option and value from other lines
         const PddKey& key = PDDKeyTable[Pick(PDDKeyCount)];
         std::string line = std::string("*") + key.keyword;
@@ -135,19 +121,18 @@ class LineMutator {
 
  private:
   std::vector<std::string> lines_;
-  std::minstd_rand rng_;
+  fuzzmutate::Chooser& choose_;
 };
 
 }  // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
-  LineMutator m(data, size, seed);
   // Half the changes are byte mutations, which also insert the dictionary's words.
-  if (m.Pick(2) == 0) return LLVMFuzzerMutate(data, size, maxSize);
-  bool changed = false;
-  for (unsigned i = 0, k = 1 + m.Pick(3); i < k; ++i) changed |= m.Apply(maxSize);
-  const size_t stored = changed ? m.Store(data, maxSize) : 0;
-  return stored ? stored : LLVMFuzzerMutate(data, size, maxSize);
+  fuzzmutate::Chooser choose(seed);
+  LineMutator m(data, size, choose);
+  return fuzzmutate::Mutate(
+      data, size, maxSize, choose, 2, [&] { return m.Apply(maxSize); },
+      [&](uint8_t* out, size_t cap) { return m.Store(out, cap); });
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
