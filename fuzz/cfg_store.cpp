@@ -5,19 +5,16 @@
 #include <settings/cfg_store.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_root.h"
 
 namespace {
 
-std::string g_root;
-std::string g_file;
 std::u16string g_wideFile;
+fuzzroot::InputFile* g_input = nullptr;
 HANDLE g_printer = 0;
 
 // Reads one store into a fresh block and checks what a reader may rely on.
@@ -42,9 +39,9 @@ void ReadOnce(bool printerData) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_root = fuzzroot::Make("store");
-  g_file = g_root + "/fuzz.bdd";
-  g_wideFile = plat::Utf8ToWide(g_file);
+  const std::string file = fuzzroot::Make("store") + "/fuzz.bdd";
+  g_wideFile = plat::Utf8ToWide(file);
+  g_input = new fuzzroot::InputFile(file);
   PlatPrinterSpec spec{u"Fuzz Printer", u"Quadrell PCL", u"C:\\DRV\\KMRENDER.DLL", u"C:\\DRV\\FUZZ.PDD",
                        u"C:\\DRV\\UICONFIG.DLL", u"C:\\port.prn"};
   if (!PlatAddPrinter(&spec) || !OpenPrinterW(const_cast<LPWSTR>(u"Fuzz Printer"), &g_printer, nullptr))
@@ -54,10 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
-  FILE* f = std::fopen(g_file.c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  g_input->Write(data, size);
   if (SetPrinterDataW(g_printer, const_cast<LPWSTR>(CFG_REG_DATA), REG_BINARY, const_cast<LPBYTE>(data),
                       static_cast<DWORD>(size)) != ERROR_SUCCESS)
     std::abort();

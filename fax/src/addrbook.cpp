@@ -52,6 +52,19 @@ bool WriteAll(HANDLE h, const void* data, DWORD cb) {
   return true;
 }
 
+// Appends the entry of one complete record image.
+bool AppendRecord(const BYTE* image, OXObList& list) {
+  PGInfo info;
+  ReadPGInfoImage(image, kPGInfoImageSize, info);
+  auto* entry = new (std::nothrow) PGEntry(info);
+  if (!entry || !list.AppendItem(entry)) {
+    delete entry;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsPlainFileName(const char* name, size_t cap) {
@@ -111,15 +124,15 @@ bool LoadAddressBook(const char* name, OXObList& list) {
     got = 0;
     if (!ReadFile(file.Get(), image, kPGInfoImageSize, &got, nullptr)) return false;
     if (got < kPGInfoImageSize) break;  // end of file; a short last record is dropped
-    PGInfo info;
-    ReadPGInfoImage(image, got, info);
-    auto* entry = new (std::nothrow) PGEntry(info);
-    if (!entry || !list.AppendItem(entry)) {
-      delete entry;
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return false;
-    }
+    if (!AppendRecord(image, list)) return false;
   }
+  return true;
+}
+
+bool ReadAddressBook(const BYTE* data, size_t size, OXObList& list) {
+  if (size < kBookHeaderSize) return true;  // empty or shorter than its header: no entries
+  for (size_t at = kBookHeaderSize; size - at >= kPGInfoImageSize; at += kPGInfoImageSize)
+    if (!AppendRecord(data + at, list)) return false;
   return true;
 }
 

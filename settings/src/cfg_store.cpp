@@ -215,8 +215,11 @@ BOOL CfgDecodeImageHeader(const BYTE* image, ULONGLONG available, DeviceConfig* 
     s.total = Get32(d + kDescTotal);
     s.dflt = Get32(d + kDescDefault);
     if (ExpectedTotal(i, s.count, s.entrySize) != s.total) return FALSE;
+    // Entries of a fixed layout have their size even when the image holds no bytes for
+    // them: a count over a zero entry size would send readers through entries that
+    // are not there.
     const DWORD fixed = FixedEntrySize(i);
-    if (s.total && fixed && s.entrySize != fixed) return FALSE;
+    if (s.count && fixed && s.entrySize != fixed) return FALSE;
     sum += s.total;
   }
   if (sum > available - CFG_IMAGE_HEADER_SIZE) return FALSE;

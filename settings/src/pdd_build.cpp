@@ -550,7 +550,7 @@ struct NameId {
 
 WORD IdByName(const NameId* table, size_t n, const char* name, WORD otherwise) {
   for (size_t i = 0; i < n; i++)
-    if (lstrcmpiA(table[i].name, name) == 0) return table[i].id;
+    if (txtcmpi(table[i].name, name) == 0) return table[i].id;
   return otherwise;
 }
 

@@ -21,7 +21,7 @@ const char* const Internal_HTNames[8] = {"OXN_Fine", "LJ_HighContrast", "MS_None
 int LegalIndex(const char* const* table, int n, const char* text) {
   if (!text) return -1;
   for (int i = 0; i < n; i++)
-    if (lstrcmpiA(table[i], text) == 0) return i;
+    if (txtcmpi(table[i], text) == 0) return i;
   return -1;
 }
 
@@ -55,8 +55,8 @@ int Fail(PddData* pdd, int position, int code = PDD_ERR_LINE) {
 }
 #define FAIL(...) Fail(pdd, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
-bool IsTrue(const char* w) { return lstrcmpiA(w, "True") == 0; }
-bool Is(const char* w, const char* what) { return lstrcmpiA(w, what) == 0; }
+bool IsTrue(const char* w) { return txtcmpi(w, "True") == 0; }
+bool Is(const char* w, const char* what) { return txtcmpi(w, what) == 0; }
 
 void SetFlag(PddData* pdd, DWORD bit, bool on) {
   if (on) pdd->flags |= bit;

@@ -5,22 +5,21 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
-// Name lookup of a list; for page pixels the key is the pair of entries.
+// Name lookup of a list; for page pixels the key is the pair of entries. Short lists
+// are walked: most lists of a description hold a few entries, and an index would cost
+// each of them a table and a node per entry.
 using NameIndex = std::unordered_map<std::string, PddListEntry*>;
-
-NameIndex* IndexOf(PddList* list) {
-  if (!list->index) list->index = new (std::nothrow) NameIndex;
-  return static_cast<NameIndex*>(list->index);
-}
+constexpr DWORD kIndexFrom = 16;
 
 // The name as a text field would store it, which is what lookups compare.
 std::string StoredName(const char* text) {
@@ -33,6 +32,15 @@ std::string PairKey(const PddListEntry* paper, const PddListEntry* res) {
   std::string key(reinterpret_cast<const char*>(&paper), sizeof paper);
   key.append(reinterpret_cast<const char*>(&res), sizeof res);
   return key;
+}
+
+// The key an entry of a list was added under.
+std::string KeyOf(const PddListEntry* e) {
+  if (e->extraKind == PDD_EXTRA_PAGEPIX && e->extra) {
+    const auto* rec = static_cast<const PddPagePixels*>(e->extra);
+    return PairKey(rec->paper, rec->res);
+  }
+  return e->name.text;
 }
 
 PddListEntry* Lookup(PddList* list, const std::string& key) {
@@ -52,14 +60,19 @@ void Append(PddList* list, PddListEntry* e, const std::string& key) {
   else list->head = e;
   list->tail = e;
   list->count++;
-  if (NameIndex* idx = IndexOf(list)) {
-    try {
+  if (!list->index && list->count < kIndexFrom) return;
+  try {
+    if (auto* idx = static_cast<NameIndex*>(list->index)) {
       idx->emplace(key, e);
-    } catch (...) {
-      // Lookups fall back to walking the list.
-      delete idx;
-      list->index = nullptr;
+    } else {
+      auto made = std::make_unique<NameIndex>();
+      for (PddListEntry* x = list->head; x; x = x->next) made->emplace(x == e ? key : KeyOf(x), x);
+      list->index = made.release();
     }
+  } catch (...) {
+    // Lookups fall back to walking the list.
+    delete static_cast<NameIndex*>(list->index);
+    list->index = nullptr;
   }
 }
 
@@ -111,6 +124,29 @@ char* trimcrlf(char* s) {
 }
 
 int txtcmp(const char* a, const char* b) { return strcmp(a, b); }
+
+// Keywords and their values are plain ASCII, which is folded here; lstrcmpiA folds
+// through the whole case table for every character. Any other character is still
+// folded by lstrcmpiA, one at a time, so the order stays the same.
+int txtncmpi(const char* a, const char* b, size_t n) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (size_t i = 0; i < n; i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) {
+      const char one[2] = {a[i], 0}, other[2] = {b[i], 0};
+      if (int r = lstrcmpiA(one, other)) return r;
+      continue;  // equal, and neither is the end
+    }
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+  return 0;
+}
+
+int txtcmpi(const char* a, const char* b) { return txtncmpi(a, b, SIZE_MAX); }
 
 char* StripLeadingSpaces(char* s) {
   if (!s || !*s) return nullptr;
@@ -170,11 +206,11 @@ BOOL OrientValue(char* text, int* orientation) {
     *orientation = 0;
     return TRUE;
   }
-  if (strlen(suffix) >= 4 && lstrcmpiA(std::string(suffix, 4).c_str(), "land") == 0) {
+  if (txtncmpi(suffix, "land", 4) == 0) {
     *orientation = 2;
     return TRUE;
   }
-  if (strlen(suffix) >= 4 && lstrcmpiA(std::string(suffix, 4).c_str(), "port") == 0) {
+  if (txtncmpi(suffix, "port", 4) == 0) {
     *orientation = 1;
     return TRUE;
   }

@@ -134,7 +134,7 @@ TEST(AddressBook, RoundTripThroughTheFile) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Image(loaded.At(k)->info), Image(book.At(k)->info));
 }
 
-TEST(AddressBook, FileSizes) {
+TEST(AddressBook, FileSizesOnDiskAndInMemory) {
   struct Case {
     const char* what;
     size_t records;
@@ -155,6 +155,11 @@ TEST(AddressBook, FileSizes) {
     Book b;
     EXPECT_TRUE(LoadAddressBook(kDefaultBookName, b.list)) << c.what;
     EXPECT_EQ(b.list.GetCount(), c.entries) << c.what;
+    // The book's bytes in memory give the same entries.
+    Book m;
+    EXPECT_TRUE(ReadAddressBook(reinterpret_cast<const BYTE*>(data.data()), data.size(), m.list)) << c.what;
+    ASSERT_EQ(m.list.GetCount(), c.entries) << c.what;
+    for (int k = 0; k < c.entries; ++k) EXPECT_EQ(Image(m.At(k)->info), Image(b.At(k)->info)) << c.what;
   }
 }
 

@@ -304,6 +304,12 @@ TEST_F(StoreTest, CorruptStoresAreRefused) {
          put32(s, desc(SECT_PAPER_ID, 0), 1);
          put32(s, desc(SECT_PAPER_ID, 1), 4);
        }},
+      {"paper geometry counted without entries",
+       [&](std::string& s) {
+         put32(s, desc(SECT_PAPER_DIMS, 0), 0x7FFF);
+         put32(s, desc(SECT_PAPER_DIMS, 1), 0);
+         put32(s, desc(SECT_PAPER_DIMS, 2), 0);
+       }},
       {"totals beyond the bytes present",
        [&](std::string& s) {
          put32(s, desc(SECT_ENV_KEY, 0), 0xFFFF);

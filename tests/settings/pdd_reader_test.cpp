@@ -241,6 +241,33 @@ TEST(PddLists, OptionsAreFoundByExactName) {
   EXPECT_STREQ(longName->value.text, "6");
 }
 
+// Long lists are looked up through an index made once they grow; entries from before
+// and after it are found, each once, and page pixels keep one record per pair.
+TEST(PddLists, LongListsFindEveryEntry) {
+  std::string text;
+  for (int i = 0; i < 40; i++) {
+    const std::string n = std::to_string(i);
+    text += "*PaperDimension P" + n + ": \"612 792\"\n*Resolution " + n + "dpi: \"R\"\n";
+  }
+  for (int i = 0; i < 40; i++) text += "*PageSize P" + std::to_string(i) + ": \"" + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 40; i++) text += "*PagePixels P" + std::to_string(i) + ": " + std::to_string(39 - i) + "dpi " + std::to_string(i + 1) + " 7\n";
+  auto p = Parse(text);
+  ASSERT_EQ(p->pdd->papers.count, 40u);
+  ASSERT_EQ(p->pdd->resolutions.count, 40u);
+  for (int i = 0; i < 40; i++) {
+    const std::string n = std::to_string(i);
+    PddListEntry* paper = FindPaperEntry(p->pdd, ("P" + n).c_str(), nullptr);
+    ASSERT_EQ(paper, Nth(p->pdd->papers, i)) << n;
+    EXPECT_STREQ(paper->value.text, n.c_str());
+    PddListEntry* res = FindResEntry(p->pdd, (std::to_string(39 - i) + "dpi").c_str());
+    ASSERT_EQ(res, Nth(p->pdd->resolutions, 39 - i)) << n;
+    PddPagePixels* rec = FindPagePixels(p->pdd, paper, res);
+    ASSERT_NE(rec, nullptr) << n;
+    EXPECT_EQ(rec->portraitWidth, i + 1) << n;
+  }
+  EXPECT_EQ(FindPaperEntry(p->pdd, "P40", nullptr), nullptr);
+}
+
 TEST(PddLists, TextHelpers) {
   struct Row {
     const char* in;
@@ -281,6 +308,27 @@ TEST(PddLists, TextHelpers) {
     }
     EXPECT_STREQ(buf, o.name);
   }
+}
+
+TEST(PddLists, CaseInsensitiveComparisonKeepsTheSystemOrder) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  // ASCII, characters on either side of the letters, the end of either text, and
+  // Windows-1252 letters whose cases only the system's table knows.
+  const char* const texts[] = {"",       "a",          "A",     "ab",      "aB",      "b",
+                               "_",      "[",          "@",     "Zeta",    "zetA",    "True",
+                               "TRUEX",  "\xC0gal",    "\xE0GAL", "\x8A\x9A", "\x9A\x8A", "\xFF",
+                               "\x9F",   "\x7F",       "\x80",  "e\xE9",   "E\xC9"};
+  for (const char* a : texts)
+    for (const char* b : texts) {
+      EXPECT_EQ(sign(txtcmpi(a, b)), sign(lstrcmpiA(a, b))) << '"' << a << "\" \"" << b << '"';
+      for (size_t n : {size_t(0), size_t(1), size_t(2)}) {
+        const std::string x = std::string(a).substr(0, std::min(n, strlen(a)));
+        const std::string y = std::string(b).substr(0, std::min(n, strlen(b)));
+        EXPECT_EQ(sign(txtncmpi(a, b, n)), sign(lstrcmpiA(x.c_str(), y.c_str()))) << '"' << a << "\" \"" << b << "\" " << n;
+      }
+    }
+  EXPECT_EQ(txtcmpi(nullptr, ""), 0);
+  EXPECT_LT(txtcmpi(nullptr, "a"), 0);
 }
 
 // A locale whose decimal point is a comma: an installed one, else one made with
@@ -453,6 +501,14 @@ TEST(PddFinish, PapersTurnCornersIntoSizesUntilTheFirstIncompletePaper) {
       "*ImageableArea P3.land: \"3 4 193 94\"\n"
       "*PaperDimension P4: \"100 200\"\n*ImageableArea P4: \"0 2 91 182\"\n"
       "*PaperDimension P5: \"100 200\"\n*ImageableArea P5: \"1 2 91 182\"\n");
+  // Corners at the ends of the range lie outside the paper: refused, and nothing
+  // overflows on the way (the sizes are computed saturated).
+  auto far = Parse("*PaperDimension F: \"100 200\"\n*ImageableArea F: \"1 -1e10 -1e10 1e10\"\n");
+  PddListEntry* f = Nth(far->pdd->papers, 0);
+  EXPECT_EQ(f->portrait[2], 0);
+  EXPECT_EQ(f->portrait[3], 0);
+  EXPECT_EQ(PddSub(INT32_MIN, 1), INT32_MIN);
+  EXPECT_EQ(PddSub(INT32_MAX, -1), INT32_MAX);
   struct Row {
     int paper;
     LONG portrait[4];

@@ -29,6 +29,10 @@ bool BookPath(const char* name, std::u16string& path);
 // that does not exist is created empty. The file is only read; a book that exists but
 // cannot be read leaves the list as it is and answers false (last error set).
 bool LoadAddressBook(const char* name, OXObList& list);
+// The same for the book's bytes in memory (size bytes; data may be null when size is 0):
+// the header, then a PGEntry per complete record. False (last error set) when memory
+// runs out; the entries appended before stay.
+bool ReadAddressBook(const BYTE* data, size_t size, OXObList& list);
 
 // Writes the book through a new file in the same folder that replaces the old one only
 // once it is complete and flushed; on any failure the old book stays, the new file is

@@ -1,7 +1,8 @@
 // The SQLite database under the root folder that holds printers, printer data, forms,
 // the registry and the global atoms. WAL journal with full sync: a committed call
 // survives a crash, and readers in other processes see one consistent state while a
-// writer works.
+// writer works. A root whose durable writes are off (a throw-away one) commits without
+// syncing.
 #include "store/store.h"
 
 #include <pthread.h>
@@ -60,7 +61,8 @@ constexpr const char* kSchema =
 
 struct Connection {
   sqlite3* db = nullptr;
-  pid_t pid = 0;  // the process that opened it
+  pid_t pid = 0;        // the process that opened it
+  bool durable = true;  // the synchronous mode in force
   std::unordered_map<const char*, sqlite3_stmt*> stmts;
 };
 
@@ -108,10 +110,23 @@ bool SetWalMode(sqlite3* db) {
   }
 }
 
+bool SetSynchronous(sqlite3* db, bool durable) {
+  return Exec(db, durable ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=OFF;");
+}
+
 // Opens the database of the current root and brings its schema up to date.
 DWORD Open() {
   if (Inherited()) return ERROR_CANTOPEN;
-  if (g_conn.db) return 0;
+  if (g_conn.db) {
+    // The switch may have been turned since the open. A store that cannot be made
+    // durable again is not written; one that stays durable when asked not to is fine.
+    const bool durable = PlatDurableWrites() != FALSE;
+    if (durable != g_conn.durable) {
+      if (SetSynchronous(g_conn.db, durable)) g_conn.durable = durable;
+      else if (durable) return ERROR_CANTOPEN;
+    }
+    return 0;
+  }
 
   const std::string& root = plat::RootFolder();
   std::error_code ec;
@@ -126,7 +141,8 @@ DWORD Open() {
     return ERROR_CANTOPEN;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  bool ok = SetWalMode(db) && Exec(db, "PRAGMA synchronous=FULL;");
+  const bool durable = PlatDurableWrites() != FALSE;
+  bool ok = SetWalMode(db) && SetSynchronous(db, durable);
   if (ok) {
     // Creating the schema is one transaction so a second process never sees half of it.
     ok = Exec(db, "BEGIN IMMEDIATE;");
@@ -142,6 +158,7 @@ DWORD Open() {
   }
   g_conn.db = db;
   g_conn.pid = getpid();
+  g_conn.durable = durable;
   return 0;
 }
 

@@ -272,6 +272,10 @@ void ResFromName(PddListEntry* res);
 int txtcpy(PddText* dst, const char* src);
 char* trimcrlf(char* s);
 int txtcmp(const char* a, const char* b);
+// Case-insensitive comparison in lstrcmpiA's order (null is the empty text), of whole
+// texts or of at most n characters.
+int txtcmpi(const char* a, const char* b);
+int txtncmpi(const char* a, const char* b, size_t n);
 char* TransString(char* text);
 char* OrientString(char* text);
 BOOL OrientValue(char* text, int* orientation);
