@@ -406,8 +406,8 @@ void QueueSetup(Script& s, const SetupOptions& o, std::shared_ptr<LimitWatch> wa
       if (watch->Refused(s)) Script::Press(d, IDCANCEL);
     });
   }
-  for (const auto& [name, number] : o.numbers) {
-    s.Add(IDC_RECIPIENTS, [name, number](HWND d) {
+  for (const auto& entry : o.numbers) {
+    s.Add(IDC_RECIPIENTS, [name = entry.first, number = entry.second](HWND d) {
       Script::Type(d, IDC_TYPEDNAME, name);
       Script::Type(d, IDC_TYPEDNUMBER, number);
     });
