@@ -65,6 +65,12 @@ Slot Out(SURFOBJ* so, PCLPDEV** pdev, Slot OUTFUNCS::*slot) {
   return *pdev && (*pdev)->outFuncs ? (*pdev)->outFuncs->*slot : nullptr;
 }
 
+// The cached configuration's model text outlives every device; it goes when the DLL is
+// unloaded.
+struct ProcessDetach {
+  ~ProcessDetach() { DiscardDeviceInfo(nullptr); }
+} g_detach;
+
 }  // namespace
 
 void SetFontFuncs(const FontFuncs* funcs) { g_fonts = funcs ? *funcs : FontFuncs{}; }
