@@ -65,8 +65,6 @@ LONG Mm(LONG v) {
   return FLOATOBJ_GetLong(&f);
 }
 
-BYTE GridStep(LONG r) { return r > 0 && r < 720 ? BYTE(720 / r + 1) : 1; }
-
 void SetFace(LOGFONTW* lf, const char* face) {
   for (size_t i = 0; face[i] && i + 1 < LF_FACESIZE; ++i) lf->lfFaceName[i] = WCHAR(face[i]);
 }
@@ -112,6 +110,8 @@ BOOL FillPCLDevData(PCLPDEV* pdev, DEVMODEW* appDm, LPWSTR deviceName, HANDLE pr
 }
 
 }  // namespace
+
+BYTE GridStep(LONG r) { return r > 0 && r < 720 ? BYTE(720 / r + 1) : 1; }
 
 DWORD ResidentFontCount(const DriverDevmode* dm) {
   if (!dm || dm->fontMapping == kNoResidentFonts || (dm->emulation & kEmulationObjects)) return 0;

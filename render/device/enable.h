@@ -33,6 +33,8 @@ void DefaultDevice(PCLPDEV* pdev, BOOL withLayout);
 // The paper of the devmode as the layout code gives it; FALSE when the devmode's paper
 // is not in the configuration.
 BOOL PaperFormatOf(DriverDevmode* dm, PAPERFORMAT* paper);
+// Step of the 720-dot grid at a resolution.
+BYTE GridStep(LONG resolution);
 // Hook masks of the surface by the devmode's OutputFlags.
 FLONG SurfaceHooks(BYTE outputFlags);
 // The number of resident fonts the device offers (0 until the font metrics exist).

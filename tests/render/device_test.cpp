@@ -41,6 +41,11 @@ TEST(SurfaceHooks, ByOutputFlags) {
   EXPECT_EQ(SurfaceHooks(3), 0x403u);
 }
 
+TEST(GridStep, ByResolution) {
+  const std::pair<LONG, BYTE> cases[] = {{300, 3}, {600, 2}, {720, 1}, {1200, 1}, {150, 5}, {719, 2}, {0, 1}};
+  for (auto [dpi, step] : cases) EXPECT_EQ(GridStep(dpi), step) << dpi;
+}
+
 TEST(DriverTable, TwentySevenEntriesInOrder) {
   DRVENABLEDATA ded{};
   EngSetLastError(0);

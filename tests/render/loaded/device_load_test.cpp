@@ -17,6 +17,7 @@ namespace {
 using namespace plugtest;
 
 constexpr ULONG kPoolTag = 0x70637044;
+constexpr SHORT kLetter = 1, kA4 = 9;
 enum : BYTE { REC_PDEV = 1, REC_DEVMODE = 2, REC_DATA = 4, REC_DOCNAME = 8 };
 
 struct Sample {
@@ -116,6 +117,106 @@ TEST_F(LoadedDevice, ResetBetweenThePagesCarriesTheJob) {
     PlatEngDeleteDevice(dc_);
     dc_ = 0;
     EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
+  }
+}
+
+// The job devmode's settings as the application asked for them.
+DriverDevmode Asking(const DriverDevmode& defaults, SHORT paper, SHORT x, SHORT y, BYTE outputFlags = 0) {
+  DriverDevmode dm = defaults;
+  dm.dm.dmPaperSize = paper;
+  dm.dm.dmPrintQuality = x;
+  dm.dm.dmYResolution = y;
+  dm.outputFlags = outputFlags;
+  dm.dm.dmFields |= DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION;
+  // Public settings only: the private part would bring its own resolution index.
+  if (!outputFlags) dm.dm.dmDriverExtra = 0;
+  return dm;
+}
+
+LONG Px(LONG v, LONG r) { return LONG(LONGLONG(v) * r / 720); }
+
+struct Resolution {
+  SHORT x, y;
+  BYTE gridX, gridY;
+};
+
+TEST_F(LoadedDevice, CapabilitiesForA4AndLetterAtEachResolution) {
+  const std::vector<Resolution> mono = {{300, 300, 3, 3}, {600, 600, 2, 2}, {1200, 600, 1, 2}};
+  const std::vector<Resolution> color = {{300, 300, 3, 3}, {600, 600, 2, 2}};
+  for (const Sample& s : kSamples) {
+    Printer p = Setup(s.model);
+    for (const Resolution& r : s.color ? color : mono) {
+      for (SHORT paper : {SHORT(kA4), SHORT(kLetter)}) {
+        SCOPED_TRACE(std::string(s.model) + " " + std::to_string(r.x) + "x" + std::to_string(r.y) + " paper " +
+                     std::to_string(paper));
+        DriverDevmode dm = Asking(defaults_, paper, r.x, r.y);
+        dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
+        ASSERT_NE(dc_, 0u);
+        // What the settings library says of the paper, in 1/720 inch.
+        DriverDevmode probe = dm;
+        probe.hPrinter = p.handle;
+        probe.hCfg = 0;
+        LONG w, h, iw, ih, left, top;
+        ASSERT_TRUE(GetPaperDimensionsEx(&probe, GetPaperIndex(&probe, WORD(paper)), &w, &h, &iw, &ih, &left, &top,
+                                         DMORIENT_PORTRAIT));
+        DiscardDeviceInfo(&probe);
+        const GDIINFO& g = *PlatEngDeviceCaps(dc_);
+        EXPECT_EQ(g.ulVersion, 0x400u);
+        EXPECT_EQ(g.ulTechnology, 2u);
+        EXPECT_EQ(g.ulHorzSize, ULONG(LONGLONG(iw) * 2540 / 72000));
+        EXPECT_EQ(g.ulVertSize, ULONG(LONGLONG(ih) * 2540 / 72000));
+        EXPECT_EQ(g.ulHorzRes, ULONG(Px(iw, r.x)));
+        EXPECT_EQ(g.ulVertRes, ULONG(Px(ih, r.y)));
+        EXPECT_EQ(g.cBitsPixel, s.color ? 24u : 1u);
+        EXPECT_EQ(g.ulNumColors, 8u);
+        EXPECT_EQ(g.ulLogPixelsX, ULONG(r.x));
+        EXPECT_EQ(g.ulLogPixelsY, ULONG(r.y));
+        EXPECT_EQ(g.flTextCaps, 0x19F7u);
+        EXPECT_EQ(g.ulAspectXY, ULONG(r.x) * 1414 / 1000);
+        EXPECT_EQ(g.denStyleStep, r.x / 25);
+        EXPECT_EQ(g.ptlPhysOffset.x, Px(left, r.x));
+        EXPECT_EQ(g.ptlPhysOffset.y, Px(top, r.y));
+        EXPECT_EQ(g.szlPhysSize.cx, Px(w, r.x));
+        EXPECT_EQ(g.szlPhysSize.cy, Px(h, r.y));
+        EXPECT_EQ(g.ciDevice.Red.x, 6380);
+        EXPECT_EQ(g.ciDevice.MagentaInYellowDye, 10000);
+        EXPECT_EQ(g.ulHTPatternSize, s.color ? PickDefaultHTPatSize(r.x, r.y, FALSE) : defaults_.htPatternSize);
+        EXPECT_EQ(g.ulHTOutputFormat, 6u);
+        EXPECT_EQ(g.ulPanningHorzRes, g.ulHorzRes);
+        EXPECT_EQ(g.ulPanningVertRes, g.ulVertRes);
+        const DEVINFO& di = *PlatEngDeviceInfo(dc_);
+        EXPECT_EQ(di.flGraphicsCaps, 0xA51Fu);
+        EXPECT_EQ(di.lfDefaultFont.lfHeight, -(r.y * LONG(defaults_.defaultFontSize)) / 72);
+        EXPECT_EQ(di.lfAnsiVarFont.lfPitchAndFamily, 18);
+        EXPECT_EQ(di.iDitherFormat, 5u);
+        EXPECT_NE(di.hpalDefault, 0u);
+        // The grid steps travel in the image of the first record.
+        ASSERT_TRUE(PlatEngStartDoc(dc_, nullptr, 1));
+        DWORD n = 0;
+        const BYTE* image = PlatEngRecord(PlatEngDevicePrinter(dc_), 0, &n);
+        ASSERT_EQ(n, 11953u);
+        EXPECT_EQ(image[1 + 7972], r.gridX);
+        EXPECT_EQ(image[1 + 7973], r.gridY);
+        PlatEngEndDoc(dc_, 0);
+        PlatEngDeleteDevice(dc_);
+        dc_ = 0;
+      }
+    }
+  }
+}
+
+TEST_F(LoadedDevice, SurfaceHooksAndTextCapsByOutputFlags) {
+  Printer p = Setup("qlx600");
+  const std::pair<BYTE, FLONG> cases[] = {{0, 0x4EB}, {1, 0x40B}, {2, 0x4E3}, {3, 0x403}};
+  for (auto [flags, hooks] : cases) {
+    SCOPED_TRACE(flags);
+    DriverDevmode dm = Asking(defaults_, kA4, 600, 600, flags);
+    dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
+    ASSERT_NE(dc_, 0u);
+    EXPECT_EQ(PlatEngSurfaceHooks(PlatEngDeviceSurface(dc_)->hsurf), hooks);
+    EXPECT_EQ(PlatEngDeviceCaps(dc_)->flTextCaps, (flags & 2) ? 0u : 0x19F7u);
+    PlatEngDeleteDevice(dc_);
+    dc_ = 0;
   }
 }
 
