@@ -8,6 +8,7 @@
 #include "device/enable.h"
 #include "device/job.h"
 #include "engine/engines.h"
+#include "pdl/graybrush.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ Slot Out(SURFOBJ* so, PCLPDEV** pdev, Slot OUTFUNCS::*slot) {
   return *pdev && (*pdev)->outFuncs ? (*pdev)->outFuncs->*slot : nullptr;
 }
 
+void* PoolAlloc(DWORD bytes) { return EngAllocMem(0, bytes, kPoolTag); }
+
 // The cached configuration's model text outlives every device; it goes when the DLL is
 // unloaded.
 struct ProcessDetach {
@@ -85,6 +88,9 @@ extern "C" DLL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVEN
   pded->c = kDriverFunctionCount;
   pded->pdrvfn = const_cast<DRVFN*>(gadrvfn);
   DiscardDeviceInfo(nullptr);
+  // Shared code allocates from the kernel pool here.
+  static const GrayBrushMemory memory{PoolAlloc, EngFreeMem};
+  SetGrayBrushMemory(&memory);
   // The glyph set of the resident fonts comes with the font metrics; until then the
   // device offers none and needs none.
   return TRUE;
