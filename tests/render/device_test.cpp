@@ -240,6 +240,52 @@ TEST_F(DeviceTest, ImageOffsetsTheSpoolerSideReads) {
   for (int i = 0; i < 3; ++i) pdev_.ctx.xfer[i] = nullptr;
 }
 
+// The replacement of a record inside a job takes its state, the abort included.
+TEST_F(DeviceTest, ResetCarriesTheJobAndItsAbort) {
+  PCLPDEV fresh;
+  fresh.signature1 = fresh.signature2 = kPdevSignature;
+  fresh.ctx.devmode = &dm_;
+  const WCHAR name[] = u"Doc";
+  pdev_.docName = const_cast<WCHAR*>(name);
+  pdev_.jobFlags = JOBFLAG_STARTED | JOBFLAG_INPAGE | JOBFLAG_ABORT;
+  pdev_.pageCount = 4;
+  pdev_.ctx.pageFlags = PAGE_BEGUN;
+  pdev_.layout[0] = 0x5A;
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(&pdev_), reinterpret_cast<DHPDEV>(&fresh)));
+  EXPECT_EQ(fresh.jobFlags, JOBFLAG_STARTED | JOBFLAG_INPAGE | JOBFLAG_ABORT | JOBFLAG_RESET);
+  EXPECT_EQ(fresh.pageCount, 4u);
+  EXPECT_EQ(fresh.ctx.pageFlags, PAGE_BEGUN);
+  EXPECT_EQ(fresh.layout[0], 0x5A);
+  ASSERT_NE(fresh.docName, nullptr);
+  EXPECT_NE(fresh.docName, name);
+  EXPECT_EQ(std::u16string(fresh.docName), u"Doc");
+  EngFreeMem(fresh.docName);
+  pdev_.docName = nullptr;
+  // The aborted replacement writes nothing more.
+  SURFOBJ so{};
+  so.dhpdev = reinterpret_cast<DHPDEV>(&fresh);
+  EXPECT_FALSE(DrvStartPage(&so));
+  EXPECT_TRUE(Records().empty());
+  // Outside a job nothing is carried.
+  PCLPDEV other;
+  other.signature1 = other.signature2 = kPdevSignature;
+  pdev_.jobFlags = JOBFLAG_ABORT;
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(&pdev_), reinterpret_cast<DHPDEV>(&other)));
+  EXPECT_EQ(other.jobFlags, 0u);
+}
+
+// A surface the engine will not associate with the device is deleted, and no surface is
+// reported.
+TEST_F(DeviceTest, SurfaceThatCannotBeAssociatedIsDeleted) {
+  dm_.dm.dmPrintQuality = dm_.dm.dmYResolution = 600;
+  pdev_.paper = {5953, 8419, 5713, 8179, 120, 120, 4960, 7015};
+  pdev_.hdev = 0;  // no device of the engine's
+  const DWORD before = PlatEngObjectsOutstanding();
+  EXPECT_EQ(DrvEnableSurface(reinterpret_cast<DHPDEV>(&pdev_)), 0u);
+  EXPECT_EQ(pdev_.hsurf, 0u);
+  EXPECT_EQ(PlatEngObjectsOutstanding(), before);
+}
+
 TEST(XferName, ExtensionAfterTheLastDot) {
   struct Case {
     const char* in;

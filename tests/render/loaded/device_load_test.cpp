@@ -220,6 +220,124 @@ TEST_F(LoadedDevice, SurfaceHooksAndTextCapsByOutputFlags) {
   }
 }
 
+std::vector<BYTE> Value(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
+  std::vector<BYTE> v(needed);
+  if (needed && GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, v.data(), needed, &needed) != 0) v.clear();
+  return v;
+}
+void SetValue(HANDLE printer, const char16_t* name, const std::vector<BYTE>& v) {
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_BINARY, const_cast<BYTE*>(v.data()),
+                            DWORD(v.size())),
+            0u);
+}
+
+// The stored configuration as the kernel takes it: the printer data value on the
+// systems that keep printer data, the "bdd" file otherwise; a value or file that is not
+// whole, or of another format version, is refused.
+TEST_F(LoadedDevice, StoredConfigurationIsCheckedBeforeUse) {
+  Printer p = Setup("qlx600");
+  const std::vector<BYTE> image = Value(p.handle, CFG_REG_DATA);
+  ASSERT_GT(image.size(), 1364u);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> value;
+    bool enables;
+  };
+  std::vector<BYTE> version = image;
+  version[4] = 0x20;
+  std::vector<BYTE> shortened(image.begin(), image.end() - 1);
+  std::vector<BYTE> headerOnly(image.begin(), image.begin() + 1364);
+  std::vector<BYTE> huge = image;
+  memset(&huge[92], 0xFF, 12);  // the first descriptor's count, entry size and total
+  const Case cases[] = {
+      {"whole", image, true},
+      {"version 0x20", version, false},
+      {"one byte short", shortened, false},
+      {"header only", headerOnly, false},
+      {"count times size beyond 32 bits", huge, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetValue(p.handle, CFG_REG_DATA, c.value);
+    HANDLE dc = PlatEngCreateDevice(p.name.c_str(), nullptr);
+    EXPECT_EQ(dc != 0, c.enables);
+    if (dc) PlatEngDeleteDevice(dc);
+    EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
+  }
+  DeletePrinterDataW(p.handle, const_cast<LPWSTR>(CFG_REG_DATA));
+  EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
+
+  // Version code 6 reads the file beside the printer data file.
+  DriverDevmode dm = defaults_;
+  dm.winVersionCode = 6;
+  StoreDefaults(p.handle, &dm);
+  EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
+  const std::string bdd = Host(p.folder) + "/" + "qlx600.bdd";
+  testsupport::WriteHostFile(bdd, std::string(shortened.begin(), shortened.end()));
+  EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
+  testsupport::WriteHostFile(bdd, std::string(image.begin(), image.end()));
+  dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
+  EXPECT_NE(dc_, 0u);
+}
+
+// Monochrome documents read the transfer tables, storing the defaults the first time;
+// the image says whether they exist; colour documents read none.
+TEST_F(LoadedDevice, TransferTablesOfMonochromeDocuments) {
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.model);
+    Printer p = Setup(s.model);
+    DeletePrinterDataW(p.handle, const_cast<LPWSTR>(u"XFerArrays"));
+    dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
+    ASSERT_NE(dc_, 0u);
+    ASSERT_TRUE(PlatEngStartDoc(dc_, nullptr, 1));
+    ASSERT_TRUE(PlatEngPage(dc_, nullptr, nullptr));
+    const std::vector<BYTE> stored = Value(p.handle, u"XFerArrays");
+    EXPECT_EQ(stored.size(), s.color ? 0u : 768u);
+    if (!s.color) {
+      EXPECT_EQ(stored[255] + stored[511] + stored[767], 255);
+    }
+    DWORD n = 0;
+    const BYTE* page = PlatEngRecord(PlatEngDevicePrinter(dc_), 2, &n);  // the page's image
+    ASSERT_EQ(n, 11953u);
+    DWORD slot;
+    memcpy(&slot, page + 1 + 7840, 4);
+    EXPECT_EQ(slot != 0, !s.color);
+    // A document left open and a device let go of without DrvEndDoc free everything.
+    PlatEngDeleteDevice(dc_);
+    dc_ = 0;
+    EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
+  }
+}
+
+// The job devmode: another driver's devmode brings only its public settings, one of
+// this printer its private settings too.
+TEST_F(LoadedDevice, JobDevmodeTakesPrivateSettingsOnlyFromThisPrinter) {
+  Printer p = Setup("qlx600");
+  struct Case {
+    const char* what;
+    void (*change)(DriverDevmode*);
+    bool privateTaken;
+  };
+  const Case cases[] = {
+      {"this printer", [](DriverDevmode*) {}, true},
+      {"another model", [](DriverDevmode* d) { memcpy(d->modelName, "Other", 6); }, false},
+      {"a public part of another size", [](DriverDevmode* d) { d->dm.dmSize = 212; }, false},
+      {"another private size", [](DriverDevmode* d) { d->dm.dmDriverExtra = 100; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverDevmode dm = Asking(defaults_, kA4, 600, 600, 3);
+    c.change(&dm);
+    dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
+    ASSERT_NE(dc_, 0u);
+    EXPECT_EQ(PlatEngSurfaceHooks(PlatEngDeviceSurface(dc_)->hsurf), c.privateTaken ? 0x403u : 0x4EBu);
+    PlatEngDeleteDevice(dc_);
+    dc_ = 0;
+  }
+}
+
 TEST_F(LoadedDevice, EveryFailedAllocationOfTheEnableLeavesNothing) {
   Printer p = Setup("qlx600");
   ULONG before = PlatPoolAllocations();
