@@ -253,21 +253,18 @@ void FreePdevMemory(PCLPDEV* pdev) {
   EngFreeMem(pdev);
 }
 
-PCLPDEV* PdevOfSurface(SURFOBJ* pso) {
-  auto* pdev = pso ? reinterpret_cast<PCLPDEV*>(pso->dhpdev) : nullptr;
-  if (bValidatePDEV(pdev)) return pdev;
-  EngSetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
-}
-
-namespace {
-
-PCLPDEV* Valid(DHPDEV dhpdev) {
+PCLPDEV* PdevOfHandle(DHPDEV dhpdev) {
   auto* pdev = reinterpret_cast<PCLPDEV*>(dhpdev);
   if (bValidatePDEV(pdev)) return pdev;
   EngSetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
 }
+
+PCLPDEV* PdevOfSurface(SURFOBJ* pso) { return PdevOfHandle(pso ? pso->dhpdev : nullptr); }
+
+namespace {
+
+PCLPDEV* Valid(DHPDEV dhpdev) { return PdevOfHandle(dhpdev); }
 
 }  // namespace
 

@@ -27,6 +27,7 @@ BOOL FillDevInfo(PCLPDEV* pdev, DEVINFO* info);
 void FreePdevMemory(PCLPDEV* pdev);
 // The record of a surface, validated; null (error 87 set) when it is not valid.
 PCLPDEV* PdevOfSurface(SURFOBJ* pso);
+PCLPDEV* PdevOfHandle(DHPDEV dhpdev);
 // The job-state reset of the printer-state cache (with the layout when asked).
 void ClearJobState(PCLPDEV* pdev, BOOL withLayout);
 void DefaultDevice(PCLPDEV* pdev, BOOL withLayout);

@@ -50,12 +50,7 @@ const DRVFN gadrvfn[kDriverFunctionCount] = {
     {INDEX_DrvEscape, Entry(DrvEscape)},
 };
 
-PCLPDEV* Valid(DHPDEV dhpdev) {
-  auto* pdev = reinterpret_cast<PCLPDEV*>(dhpdev);
-  if (bValidatePDEV(pdev)) return pdev;
-  EngSetLastError(ERROR_INVALID_PARAMETER);
-  return nullptr;
-}
+PCLPDEV* Valid(DHPDEV dhpdev) { return PdevOfHandle(dhpdev); }
 
 bool ObjectOutput(const PCLPDEV* pdev) { return (pdev->ctx.devmode->emulation & kEmulationObjects) != 0; }
 

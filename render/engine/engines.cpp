@@ -69,12 +69,13 @@ BOOL PDL_FreeEngines(DRVENGINE** array) { return DRV_FreeEngines(array); }
 
 BOOL DRVENG_Enable(PCLPDEV* pdev) {
   if (!pdev || !DRV_GetEngines(&pdev->engines, &pdev->engineCount)) return FALSE;
-  for (DWORD i = 0; i < pdev->engineCount; ++i)
-    if (pdev->engines[i].DevEnable && !pdev->engines[i].DevEnable(pdev, &pdev->engines[i])) return FALSE;
-  if (!PDL_GetEngines(&pdev->engines2, &pdev->engineCount2)) return FALSE;
-  for (DWORD i = 0; pdev->engines2 && i < pdev->engineCount2; ++i)
-    if (pdev->engines2[i].DevEnable && !pdev->engines2[i].DevEnable(pdev, &pdev->engines2[i])) return FALSE;
-  return TRUE;
+  auto enableAll = [pdev](DRVENGINE* list, DWORD count) {
+    for (DWORD i = 0; list && i < count; ++i)
+      if (list[i].DevEnable && !list[i].DevEnable(pdev, &list[i])) return false;
+    return true;
+  };
+  return enableAll(pdev->engines, pdev->engineCount) && PDL_GetEngines(&pdev->engines2, &pdev->engineCount2) &&
+         enableAll(pdev->engines2, pdev->engineCount2);
 }
 
 void DRVENG_Disable(PCLPDEV* pdev) {
@@ -89,17 +90,15 @@ void DRVENG_Disable(PCLPDEV* pdev) {
 
 BOOL DRVENG_Reset(PCLPDEV* newPdev, PCLPDEV* oldPdev) {
   if (!newPdev || !oldPdev) return FALSE;
-  for (DWORD i = 0; oldPdev->engines && i < oldPdev->engineCount; ++i) {
-    DRVENGINE* oldEntry = &oldPdev->engines[i];
-    DRVENGINE* newEntry = newPdev->engines && i < newPdev->engineCount ? &newPdev->engines[i] : nullptr;
-    if (oldEntry->DevReset && !oldEntry->DevReset(newPdev, oldPdev, newEntry, oldEntry)) return FALSE;
-  }
-  for (DWORD i = 0; oldPdev->engines2 && i < oldPdev->engineCount2; ++i) {
-    DRVENGINE* oldEntry = &oldPdev->engines2[i];
-    DRVENGINE* newEntry = newPdev->engines2 && i < newPdev->engineCount2 ? &newPdev->engines2[i] : nullptr;
-    if (oldEntry->DevReset && !oldEntry->DevReset(newPdev, oldPdev, newEntry, oldEntry)) return FALSE;
-  }
-  return TRUE;
+  auto resetAll = [&](DRVENGINE* olds, DWORD oldCount, DRVENGINE* news, DWORD newCount) {
+    for (DWORD i = 0; olds && i < oldCount; ++i) {
+      DRVENGINE* newEntry = news && i < newCount ? &news[i] : nullptr;
+      if (olds[i].DevReset && !olds[i].DevReset(newPdev, oldPdev, newEntry, &olds[i])) return false;
+    }
+    return true;
+  };
+  return resetAll(oldPdev->engines, oldPdev->engineCount, newPdev->engines, newPdev->engineCount) &&
+         resetAll(oldPdev->engines2, oldPdev->engineCount2, newPdev->engines2, newPdev->engineCount2);
 }
 
 BOOL DRVENG_StartJob(PCLPDEV* pdev) { return pdev && ForEach(pdev, &DRVENGINE::DocStartJob); }
