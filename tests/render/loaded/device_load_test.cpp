@@ -279,7 +279,15 @@ TEST_F(LoadedDevice, StoredConfigurationIsCheckedBeforeUse) {
   EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
   testsupport::WriteHostFile(bdd, std::string(image.begin(), image.end()));
   dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
-  EXPECT_NE(dc_, 0u);
+  ASSERT_NE(dc_, 0u);
+  // The transfer tables come from the "xfr" file too: a monochrome document fails
+  // without a whole one, and what it had prepared is freed.
+  const std::string xfr = Host(p.folder) + "/" + "qlx600.xfr";
+  testsupport::WriteHostFile(xfr, std::string(767, '\x01'));
+  EXPECT_FALSE(PlatEngStartDoc(dc_, u"Doc", 1));
+  testsupport::WriteHostFile(xfr, std::string(768, '\x01'));
+  EXPECT_TRUE(PlatEngStartDoc(dc_, u"Doc", 1));
+  EXPECT_TRUE(PlatEngEndDoc(dc_, 0));
 }
 
 // Monochrome documents read the transfer tables, storing the defaults the first time;
