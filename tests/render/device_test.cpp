@@ -286,6 +286,30 @@ TEST_F(DeviceTest, SurfaceThatCannotBeAssociatedIsDeleted) {
   EXPECT_EQ(PlatEngObjectsOutstanding(), before);
 }
 
+// Under the GDI emulation every drawing hook but the brush's succeeds and writes nothing;
+// without back ends a hook answers FALSE.
+TEST_F(DeviceTest, DrawingHooksGoThroughTheDevicesTable) {
+  EXPECT_FALSE(DrvFillPath(&so_, nullptr, nullptr, nullptr, nullptr, 0, 0));  // no table yet
+  dm_.emulation = 8;
+  ASSERT_TRUE(DRVENG_Enable(&pdev_));
+  STROBJ* str = reinterpret_cast<STROBJ*>(&pdev_);
+  FONTOBJ* font = reinterpret_cast<FONTOBJ*>(&pdev_);
+  EXPECT_TRUE(DrvCopyBits(&so_, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(DrvBitBlt(&so_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_TRUE(DrvStretchBlt(&so_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_TRUE(DrvStrokePath(&so_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_TRUE(DrvFillPath(&so_, nullptr, nullptr, nullptr, nullptr, 0, 0));
+  EXPECT_TRUE(DrvStrokeAndFillPath(&so_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0));
+  EXPECT_TRUE(DrvTextOut(&so_, str, font, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EngSetLastError(0);
+  EXPECT_FALSE(DrvTextOut(&so_, nullptr, font, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(DrvRealizeBrush(nullptr, &so_, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(Data(), "");
+  DRVENG_Disable(&pdev_);
+  EXPECT_EQ(DrvGetGlyphMode(nullptr, nullptr), ULONG(FO_GLYPHBITS));
+}
+
 TEST(XferName, ExtensionAfterTheLastDot) {
   struct Case {
     const char* in;
