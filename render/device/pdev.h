@@ -1,5 +1,5 @@
-// The graphics DLL's device record as far as the output path needs it: the shared output
-// context first, then the spool-record sink's state.
+// The graphics DLL's device record (the engine's DHPDEV). The native record keeps native
+// pointers; what leaves the DLL is its image (device/image.h), whose layout is fixed.
 #pragma once
 #include <plat/winddi.h>
 
@@ -7,6 +7,10 @@
 
 inline constexpr ULONG kPoolTag = 0x70637044;
 inline constexpr DWORD kOutputBufferSize = 2048;
+inline constexpr DWORD kPdevSignature = 0x50434C58;
+inline constexpr DWORD kLayoutSize = 592;
+inline constexpr DWORD kPaletteCacheSize = 1096;
+inline constexpr DWORD kPclPaletteCount = 10;
 
 enum : DWORD {
   JOBFLAG_STARTED = 0x1,
@@ -16,20 +20,77 @@ enum : DWORD {
   JOBFLAG_DOCIMAGE = 0x10,
 };
 
+// Page flags.
+enum : BYTE { PAGE_OPEN = 0x1, PAGE_BEGUN = 0x2, PAGE_DRAWN = 0x4, PAGE_FRAMED = 0x8 };
+
+// Paper of the current page: 1/720 inch (swapped pairwise for landscape), then pixels.
+struct PAPERFORMAT {
+  LONG paperWidth, paperHeight;
+  LONG printableWidth, printableHeight;
+  LONG leftMargin, topMargin;
+  LONG pixelWidth, pixelHeight;
+};
+static_assert(sizeof(PAPERFORMAT) == 32);
+
 struct PCLPDEV;
+struct DRVENGINE;
+struct OUTFUNCS;
 // Writes the device-record image (its wire format) into out; FALSE when it cannot.
 typedef BOOL (*PDEV_IMAGEWRITER)(const PCLPDEV* pdev, BYTE* out, DWORD size);
 
 struct PCLPDEV {
-  PDLCONTEXT ctx;
+  PDLCONTEXT ctx;  // first: the shared code's context is the record
+  DWORD signature1 = 0;
+  HANDLE module = 0;           // the DLL's own file, for its font resources
   HANDLE printer = 0;
-  WCHAR* docName = nullptr;  // owned, or null
+  WCHAR* dataFile = nullptr;   // owned
+  WCHAR* docName = nullptr;    // owned, or null
+  PAPERFORMAT paper{};
+  DWORD patternCount = 0;
+  HDEV hdev = 0;
+  HSURF hsurf = 0;
+  HPALETTE hpal = 0;
+  LINEATTRS line{};
+  FLOAT_LONG* dashes = nullptr;  // owned copy of the dash lengths
   DWORD jobFlags = 0;
-  LONG cursorX = 0, cursorY = 0;
-  PDEV_IMAGEWRITER imageWriter = nullptr;
+  DWORD dlCapacity = 0;
+  DWORD pageCount = 0;
+  DWORD nupPageCount = 0;
+  void** ntm = nullptr;       // owned, one per resident font
+  DWORD residentFonts = 0;
+  DWORD extraFonts = 0;
+  DWORD dlCount = 0;
+  BYTE* dlFonts = nullptr;    // owned table of downloaded fonts
   WORD outFill = 0;
+  LONG cursorX = 0, cursorY = 0;
+  WORD reservedWord = 0xFFFF;
+  DWORD clipState = 0;
+  BYTE resetByte = 0;
+  BYTE modeByte = 0;
+  BYTE gridX = 1, gridY = 1;
+  LONG rasterState = -1;
+  BYTE ccObjType = 255;
+  void* ttCache[4] = {};      // owned blocks of the TrueType file cache
+  WORD nextPattern = 1000;
+  BYTE layout[kLayoutSize] = {};  // the layout engine's block, opaque here
+  BYTE paletteCache[kPaletteCacheSize] = {};
+  void* rasterWork = nullptr;     // owned
+  void* stretcher = nullptr;      // the job's stretcher table
+  DWORD signature2 = 0;
+  DRVENGINE* engines = nullptr;
+  DWORD engineCount = 0;
+  DRVENGINE* engines2 = nullptr;
+  DWORD engineCount2 = 0;
+  OUTFUNCS* outFuncs = nullptr;
+  DWORD paletteInit[kPclPaletteCount] = {};
+  PDEV_IMAGEWRITER imageWriter = nullptr;
   BYTE outBuf[kOutputBufferSize] = {};
 };
 
 inline PCLPDEV* PdevOf(PDLCONTEXT* c) { return reinterpret_cast<PCLPDEV*>(c); }
 static_assert(offsetof(PCLPDEV, ctx) == 0);
+
+// A record is valid when it is non-null and both signature copies hold.
+inline bool bValidatePDEV(const PCLPDEV* p) {
+  return p && p->signature1 == kPdevSignature && p->signature2 == kPdevSignature;
+}

@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if QUADRELL_KERNEL
+#include "config/kcfg.h"
+#endif
+
 namespace {
 
 HGLOBAL g_hCfg = 0;      // the cached DeviceConfig
@@ -176,7 +180,8 @@ void DiscardDeviceInfo(DriverDevmode* dm) {
   }
 }
 
-BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD) {
+BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD loadArg) {
+  (void)loadArg;
   if (!dm) return FALSE;
   if (g_hCfg && ValidCfgModel(dm)) {
     dm->hCfg = g_hCfg;
@@ -186,7 +191,12 @@ BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD) {
   if (g_hCfg) DiscardDeviceInfo(dm);
   // Whatever handle the devmode still carries belongs to a configuration that is gone.
   dm->hCfg = 0;
+#if QUADRELL_KERNEL
+  // The kernel reads only what the settings library stored: no compiling, no freshness.
+  BOOL ok = KernelLoadConfig(dm, loadArg);
+#else
   BOOL ok = OEMGetConfig(dm, 0) != 0;
+#endif
   auto* cfg = dm->hCfg ? static_cast<DeviceConfig*>(GlobalLock(dm->hCfg)) : nullptr;
   if (!cfg) {
     if (dm->hCfg) FreeDeviceConfig(dm->hCfg);

@@ -69,7 +69,9 @@ BOOL ENV_RefreshPrinterDefaults(DriverDevmode* dm, HANDLE printer, LPCWSTR print
   // A stored devmode is of no use where its configuration cannot be had (the plug-in
   // gone): every setting would answer its failure value.
   if (!RetrieveDeviceInfo(dm, loadArg)) return FALSE;
+#if !QUADRELL_KERNEL
   OEMReadCustData(dm);
+#endif
   return TRUE;
 }
 
@@ -81,5 +83,10 @@ DriverDevmode* ENV_GetPrinterDefaults(HANDLE printer, DWORD loadArg, LPCWSTR pri
     ENV_FreeDevmode(dm);
     dm = nullptr;
   }
+#if QUADRELL_KERNEL
+  // The graphics DLL never builds or stores defaults.
+  return dm;
+#else
   return dm ? dm : ENV_MakePrinterDefaults(printer);
+#endif
 }

@@ -188,6 +188,25 @@ typedef struct _SURFOBJ {
   USHORT fjBitmap;
 } SURFOBJ, *PSURFOBJ;
 
+// ---- drawing objects (their contents come with the code that draws) ----
+
+typedef struct _CLIPOBJ CLIPOBJ;
+typedef struct _XLATEOBJ XLATEOBJ;
+typedef struct _BRUSHOBJ BRUSHOBJ;
+typedef struct _PATHOBJ PATHOBJ;
+typedef struct _XFORMOBJ XFORMOBJ;
+typedef struct _STROBJ STROBJ;
+typedef struct _FONTOBJ FONTOBJ;
+typedef struct _COLORADJUSTMENT COLORADJUSTMENT;
+typedef struct _IFIMETRICS IFIMETRICS;
+typedef struct _GLYPHDATA GLYPHDATA;
+typedef ULONG MIX;
+typedef ULONG ROP4;
+typedef ULONG HGLYPH;
+
+#define FD_ERROR 0xFFFFFFFFu
+#define FO_GLYPHBITS 1
+
 // ---- floating point (kept as the bits of a double) ----
 
 typedef struct _FLOATOBJ {
