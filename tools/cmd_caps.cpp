@@ -22,8 +22,8 @@ const char kUsage[] =
     "and whether it prints on both sides; then what installing it left for printing:\n"
     "the spooler-side library, the papers that are forms of the spooler and the\n"
     "transfer tables of a monochrome printer. The option names are the values the\n"
-    "settings command takes. The exit status is 0 on success, 1 when the printer or its driver\n"
-    "cannot be used, 2 for a usage error.\n"
+    "settings command takes. The exit status is 0 on success, 1 when the printer or\n"
+    "its driver cannot be used, 2 for a usage error.\n"
     "\n"
     "options:\n"
     "  -h, --help  show this help\n";

@@ -143,6 +143,11 @@ TEST_F(PrintersTest, HelpNamesTheKeywords) {
 TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
   std::string good = Sample("qlx600"), noPlugin = Sample("qcx450", false);
   std::string longName(200, 'n');
+  // A folder whose name is not UTF-8, holding the description, its plug-in and a port.
+  const std::string notUtf8 = plat::RootFolder() + "/d\xff";
+  fs::create_directory(notUtf8);
+  for (const auto& f : fs::directory_iterator(fs::path(good).parent_path()))
+    fs::copy_file(f.path(), notUtf8 / f.path().filename());
   struct Case {
     std::string args;
     int rc;
@@ -160,6 +165,12 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
        "folder that does not exist"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder()), 1, "is a folder"},
       {"install X", 2, "usage: quadrell install"},
+      // Bytes that are not UTF-8 would be stored as other characters.
+      {"install \"$(printf 'a\\377')\" " + Quote(good), 1, "name is not UTF-8"},
+      {"install X " + Quote(notUtf8 + "/qlx600.pdd"), 1, "path is not UTF-8"},
+      {"install X " + Quote(good) + " --port " + Quote(notUtf8 + "/port.prn"), 1, "is not UTF-8"},
+      {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/" + std::string(256, 'p')), 1,
+       "file name longer than 255"},
   };
   for (const Case& c : cases) {
     Result r = Quadrell(c.args);
