@@ -31,8 +31,8 @@ const char kUsage[] =
     "\n"
     "A name holds up to 199 characters, none of them control characters, '\\' or ',';\n"
     "it must not begin with '[' or ';', contain '=' or begin or end with a blank.\n"
-    "The name and the paths are UTF-8 text; the name and the port hold only\n"
-    "characters of Windows-1252, the code page of WIN.INI.\n"
+    "The name and the paths are UTF-8 text; the name holds only characters of\n"
+    "Windows-1252, the code page of WIN.INI.\n"
     "The exit status is 0 when the printer was installed, 1 when it was not, 2 for a\n"
     "usage error.\n"
     "\n"
@@ -53,7 +53,7 @@ bool HasControlCharacter(const std::u16string& s) {
   return false;
 }
 
-// WIN.INI, which lists every printer with its port, holds Windows-1252 text only.
+// WIN.INI, whose keys are the printers' names, holds Windows-1252 text only.
 bool ProfileHolds(const std::u16string& s) {
   BOOL replaced = FALSE;
   return s.empty() ||
@@ -124,7 +124,6 @@ std::string PortProblem(const std::string& port) {
   if (!IsUtf8(port)) return "is not UTF-8 text";
   if (HasControlCharacter(w)) return "contains a control character";
   if (w.find(u',') != w.npos) return "contains ','";
-  if (!ProfileHolds(w)) return "has characters outside Windows-1252, which WIN.INI cannot hold";
   struct stat st;
   if (stat(port.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a folder";
   size_t slash = port.find_last_of('/');

@@ -115,7 +115,7 @@ TEST_F(InstallTest, NamesAndPortsTheStoreOrTheProfileCannotHoldAreRefused) {
     EXPECT_FALSE(Install(n));
     EXPECT_LAST_ERROR(ERROR_INVALID_PRINTER_NAME);
   }
-  const char16_t* ports[] = {u"/tmp/a,b", u"/tmp/line\nbreak", u"/tmp/snow\u2603.prn"};
+  const char16_t* ports[] = {u"/tmp/a,b", u"/tmp/line\nbreak"};
   for (const char16_t* p : ports) {
     port_ = p;
     EXPECT_FALSE(Install(u"Laser"));

@@ -170,8 +170,6 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
       {"install X " + Quote(notUtf8 + "/qlx600.pdd"), 1, "path is not UTF-8"},
       {"install X " + Quote(good) + " --port " + Quote(notUtf8 + "/port.prn"), 1, "is not UTF-8"},
       {"install 'Schnee \u2603' " + Quote(good), 1, "outside Windows-1252"},
-      {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/\u2603.prn"), 1,
-       "outside Windows-1252"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/" + std::string(256, 'p')), 1,
        "file name longer than 255"},
   };
@@ -184,8 +182,9 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
   EXPECT_EQ(AddedForms(), 0u);
   WCHAR entry[64] = {};
   EXPECT_EQ(GetProfileStringW(u"devices", u"QCX", u"", entry, 64), 0u);
-  // Letters of the profile's code page are fine.
-  ASSERT_EQ(Quadrell("install 'Drucker B\u00fcro' " + Quote(good)).rc, 0);
+  // Letters of the profile's code page are fine, and a port of any letters.
+  const std::string anyLetters = Quote(plat::RootFolder() + "/\u2603.prn");
+  ASSERT_EQ(Quadrell("install 'Drucker B\u00fcro' " + Quote(good) + " --port " + anyLetters).rc, 0);
   EXPECT_NE(GetProfileStringW(u"devices", u"Drucker B\u00fcro", u"", entry, 64), 0u);
   // The name taken already.
   ASSERT_EQ(Quadrell("install QLX " + Quote(good)).rc, 0);

@@ -55,7 +55,9 @@ bool HasControlCharacter(std::u16string_view s) {
 }
 
 // The profile keeps its text in the ANSI code page: a character outside it would be
-// written as '?', so that the entry names another printer or port.
+// written as '?', so that the entry names another printer. (A port is only listed
+// there: the store keeps it whole, and a root in a folder of other letters must still
+// take printers.)
 bool ProfileHolds(std::u16string_view s) {
   if (s.empty()) return true;
   BOOL replaced = FALSE;
@@ -128,7 +130,7 @@ BOOL PlatInstallPrinter(const PlatPrinterSpec* spec) {
   }
   std::u16string_view port = View(spec->port);
   // WIN.INI's entries list the port after a comma.
-  if (HasControlCharacter(port) || port.find(u',') != port.npos || !ProfileHolds(port)) {
+  if (HasControlCharacter(port) || port.find(u',') != port.npos) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
