@@ -182,7 +182,11 @@ int CmdInstall(int argc, char** argv) {
     return 1;
   }
   if (!IsRegularFile(description) || access(description.c_str(), R_OK) != 0) {
-    fprintf(stderr, "quadrell install: %s: no such description file\n", args[1].c_str());
+    struct stat st;
+    fprintf(stderr, "quadrell install: %s: %s\n", args[1].c_str(),
+            stat(description.c_str(), &st) != 0 ? "no such description file"
+            : S_ISREG(st.st_mode)               ? "the description file cannot be read"
+                                                : "not a file (a folder, pipe or device)");
     return 1;
   }
   const std::string plugin = PluginOf(description);

@@ -161,6 +161,7 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
       {"install 'a\\b' " + Quote(good), 1, "contains '\\' or ','"},
       {"install " + longName + " " + Quote(good), 1, "longer than 199 characters"},
       {"install X " + Quote(plat::RootFolder() + "/missing.pdd"), 1, "no such description file"},
+      {"install X " + Quote(plat::RootFolder()), 1, "not a file (a folder, pipe or device)"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/none/port.prn"), 1,
        "folder that does not exist"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder()), 1, "is a folder"},
