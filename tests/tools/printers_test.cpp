@@ -139,6 +139,19 @@ TEST_F(PrintersTest, HelpNamesTheKeywords) {
     EXPECT_NE(top.out.find(std::string("  ") + c), std::string::npos) << c;
 }
 
+// On systems without printer data the tables are the "xfr" file beside the description,
+// and caps finds them there.
+TEST_F(PrintersTest, CapsReadsTheXfrFileOnOlderSystems) {
+  struct OlderSystem {
+    OlderSystem() { setenv("QUADRELL_WINVER", "1.4.10", 1); }
+    ~OlderSystem() { unsetenv("QUADRELL_WINVER"); }
+  } windows98;
+  const std::string description = Sample("qlx600");
+  ASSERT_EQ(Quadrell("install QLX " + Quote(description)).rc, 0);
+  EXPECT_TRUE(fs::exists(fs::path(description).replace_extension("xfr")));
+  EXPECT_TRUE(HasLine(Quadrell("caps QLX").out, "Transfer tables: white is 77 + 150 + 28"));
+}
+
 // A refused install leaves no printer, printer data, forms or WIN.INI entry behind.
 TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
   std::string good = Sample("qlx600"), noPlugin = Sample("qcx450", false);
