@@ -2,6 +2,8 @@
 // capability queries: papers with their sizes, input trays, resolutions, the extents,
 // copies and duplex, each option under the name a user gives it beside its display name.
 #include <settings/ddi.h>
+#include <settings/drvlib.h>
+#include <settings/xfer.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,8 +24,8 @@ const char kUsage[] =
     "and whether it prints on both sides; then what installing it left for printing:\n"
     "the spooler-side library, the papers that are forms of the spooler and the\n"
     "transfer tables of a monochrome printer. The option names are the values the\n"
-    "settings command takes. The exit status is 0 on success, 1 when the printer or its driver\n"
-    "cannot be used, 2 for a usage error.\n"
+    "settings command takes. The exit status is 0 on success, 1 when the printer or\n"
+    "its driver cannot be used, 2 for a usage error.\n"
     "\n"
     "options:\n"
     "  -h, --help  show this help\n";
@@ -100,12 +102,17 @@ void PrintInstalled(HANDLE printer, const std::vector<WCHAR>& paperNames, size_t
     }
   }
   printf("Forms of its papers: %s\n", forms.empty() ? "none" : forms.c_str());
-  std::string xfer = Data(printer, u"XFerArrays", &type);
-  if (xfer.size() == 768)
-    printf("Transfer tables: white is %u + %u + %u\n", unsigned(BYTE(xfer[255])), unsigned(BYTE(xfer[511])),
-           unsigned(BYTE(xfer[767])));
+  // Where the renderer finds them: "XFerArrays" on systems that keep printer data, else
+  // the "xfr" file beside the description. Only read: a missing table is not made here.
+  BYTE *red = nullptr, *green = nullptr, *blue = nullptr;
+  const bool stored = DRVLIB_UsesPrinterDataStore(DRVLIB_GetWindowsVersion())
+                          ? AllocXfers(&red, &green, &blue) && XFER_ReadRegistry(printer, red, green, blue)
+                          : XFER_ReadFile(printer, &red, &green, &blue);
+  if (stored)
+    printf("Transfer tables: white is %u + %u + %u\n", unsigned(red[255]), unsigned(green[255]), unsigned(blue[255]));
   else
     printf("Transfer tables: none\n");
+  FreeXfers(&red, &green, &blue);
 }
 
 void PrintExtent(const char* what, DWORD packed) {

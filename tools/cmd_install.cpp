@@ -31,6 +31,8 @@ const char kUsage[] =
     "\n"
     "A name holds up to 199 characters, none of them control characters, '\\' or ',';\n"
     "it must not begin with '[' or ';', contain '=' or begin or end with a blank.\n"
+    "The name and the paths are UTF-8 text; the name holds only characters of\n"
+    "Windows-1252, the code page of WIN.INI.\n"
     "The exit status is 0 when the printer was installed, 1 when it was not, 2 for a\n"
     "usage error.\n"
     "\n"
@@ -51,6 +53,13 @@ bool HasControlCharacter(const std::u16string& s) {
   return false;
 }
 
+// WIN.INI, whose keys are the printers' names, holds Windows-1252 text only.
+bool ProfileHolds(const std::u16string& s) {
+  BOOL replaced = FALSE;
+  return s.empty() ||
+         (WideCharToMultiByte(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0, nullptr, &replaced) > 0 && !replaced);
+}
+
 // Why a name cannot be a printer's name, or empty when it can.
 std::string NameProblem(const std::u16string& name) {
   if (name.empty()) return "is empty";
@@ -60,8 +69,13 @@ std::string NameProblem(const std::u16string& name) {
   if (name.find(u'=') != name.npos) return "contains '='";
   if (name.front() == u'[' || name.front() == u';') return "begins with '[' or ';'";
   if (name.front() == u' ' || name.back() == u' ') return "begins or ends with a blank";
+  if (!ProfileHolds(name)) return "has characters outside Windows-1252, which WIN.INI cannot hold";
   return {};
 }
+
+// Paths and names go into the store as UTF-16: bytes that are not UTF-8 would come back
+// as other characters, naming another file or printer than the one given.
+bool IsUtf8(const std::string& s) { return plat::WideToUtf8(plat::Utf8ToWide(s)) == s; }
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -107,6 +121,7 @@ std::string DefaultPort(const std::u16string& name) {
 std::string PortProblem(const std::string& port) {
   std::u16string w = plat::Utf8ToWide(port);
   if (w.empty()) return "is empty";
+  if (!IsUtf8(port)) return "is not UTF-8 text";
   if (HasControlCharacter(w)) return "contains a control character";
   if (w.find(u',') != w.npos) return "contains ','";
   struct stat st;
@@ -114,6 +129,8 @@ std::string PortProblem(const std::string& port) {
   size_t slash = port.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : port.substr(0, slash ? slash : 1);
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "is in a folder that does not exist";
+  // Such a file could never be opened to print.
+  if (port.size() - slash - 1 > NAME_MAX) return "has a file name longer than " + std::to_string(NAME_MAX) + " bytes";
   return {};
 }
 
@@ -147,6 +164,10 @@ int CmdInstall(int argc, char** argv) {
     return 2;
   }
   const std::u16string name = plat::Utf8ToWide(args[0]);
+  if (!IsUtf8(args[0])) {
+    fprintf(stderr, "quadrell install: the printer name is not UTF-8 text\n");
+    return 1;
+  }
   if (std::string problem = NameProblem(name); !problem.empty()) {
     fprintf(stderr, "quadrell install: the printer name %s\n", problem.c_str());
     return 1;
@@ -156,8 +177,16 @@ int CmdInstall(int argc, char** argv) {
     fprintf(stderr, "quadrell install: the description's path contains a control character\n");
     return 1;
   }
+  if (!IsUtf8(description)) {
+    fprintf(stderr, "quadrell install: the description's path is not UTF-8 text\n");
+    return 1;
+  }
   if (!IsRegularFile(description) || access(description.c_str(), R_OK) != 0) {
-    fprintf(stderr, "quadrell install: %s: no such description file\n", args[1].c_str());
+    struct stat st;
+    fprintf(stderr, "quadrell install: %s: %s\n", args[1].c_str(),
+            stat(description.c_str(), &st) != 0 ? "no such description file"
+            : S_ISREG(st.st_mode)               ? "the description file cannot be read"
+                                                : "not a file (a folder, pipe or device)");
     return 1;
   }
   const std::string plugin = PluginOf(description);

@@ -53,7 +53,8 @@ const Keyword kKeywords[] = {
     {"duplex", DDI_DUPLEX, K::Number, true, "0 none, 1 simplex, 2 long edge, 3 short edge"},
     {"collate", DDI_COLLATE, K::Number, true, "collation, 0 or 1 (where the printer collates)"},
     {"emulation", DDI_EMULATION, K::Number, true,
-     "1 PCL 5, 2 PCL 5e, 3 PCL 5 colour, 4 PCL 5e colour, 5 PCL 6, 6 PCL 6 colour, 7 GDI, 8 GDI colour"},
+     "1 PCL 5, 2 PCL 5e, 3 PCL 5 colour, 4 PCL 5e colour, 5 PCL 6, 6 PCL 6 colour, 7 GDI, 8 GDI colour, "
+     "9 PostScript, 10 PostScript colour"},
     {"output-caps", 52, K::Number, true, "output capabilities, 0 to 3"},
     {"text-clipping", 71, K::Number, true, "text clipping, 0 or 1"},
     {"halftone-pattern", DDI_HALFTONE_PATTERN, K::Number, true, "halftone pattern size, 0 to 15"},

@@ -109,7 +109,7 @@ TEST_F(InstallTest, FailedInstallLeavesNothingBehind) {
 
 TEST_F(InstallTest, NamesAndPortsTheStoreOrTheProfileCannotHoldAreRefused) {
   const char16_t* names[] = {u"", u"a\\b", u"a,b", u"tab\there", u"bell\x07", u"del\x7f", u"a=b", u" lead",
-                             u"trail ", u"[section", u";comment"};
+                             u"trail ", u"[section", u";comment", u"snow \u2603", u"next\u0085line"};
   for (const char16_t* n : names) {
     SCOPED_TRACE(plat::WideToUtf8(n));
     EXPECT_FALSE(Install(n));

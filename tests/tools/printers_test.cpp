@@ -139,10 +139,28 @@ TEST_F(PrintersTest, HelpNamesTheKeywords) {
     EXPECT_NE(top.out.find(std::string("  ") + c), std::string::npos) << c;
 }
 
+// On systems without printer data the tables are the "xfr" file beside the description,
+// and caps finds them there.
+TEST_F(PrintersTest, CapsReadsTheXfrFileOnOlderSystems) {
+  struct OlderSystem {
+    OlderSystem() { setenv("QUADRELL_WINVER", "1.4.10", 1); }
+    ~OlderSystem() { unsetenv("QUADRELL_WINVER"); }
+  } windows98;
+  const std::string description = Sample("qlx600");
+  ASSERT_EQ(Quadrell("install QLX " + Quote(description)).rc, 0);
+  EXPECT_TRUE(fs::exists(fs::path(description).replace_extension("xfr")));
+  EXPECT_TRUE(HasLine(Quadrell("caps QLX").out, "Transfer tables: white is 77 + 150 + 28"));
+}
+
 // A refused install leaves no printer, printer data, forms or WIN.INI entry behind.
 TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
   std::string good = Sample("qlx600"), noPlugin = Sample("qcx450", false);
   std::string longName(200, 'n');
+  // A folder whose name is not UTF-8, holding the description, its plug-in and a port.
+  const std::string notUtf8 = plat::RootFolder() + "/d\xff";
+  fs::create_directory(notUtf8);
+  for (const auto& f : fs::directory_iterator(fs::path(good).parent_path()))
+    fs::copy_file(f.path(), notUtf8 / f.path().filename());
   struct Case {
     std::string args;
     int rc;
@@ -156,10 +174,18 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
       {"install 'a\\b' " + Quote(good), 1, "contains '\\' or ','"},
       {"install " + longName + " " + Quote(good), 1, "longer than 199 characters"},
       {"install X " + Quote(plat::RootFolder() + "/missing.pdd"), 1, "no such description file"},
+      {"install X " + Quote(plat::RootFolder()), 1, "not a file (a folder, pipe or device)"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/none/port.prn"), 1,
        "folder that does not exist"},
       {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder()), 1, "is a folder"},
       {"install X", 2, "usage: quadrell install"},
+      // Bytes that are not UTF-8 would be stored as other characters.
+      {"install \"$(printf 'a\\377')\" " + Quote(good), 1, "name is not UTF-8"},
+      {"install X " + Quote(notUtf8 + "/qlx600.pdd"), 1, "path is not UTF-8"},
+      {"install X " + Quote(good) + " --port " + Quote(notUtf8 + "/port.prn"), 1, "is not UTF-8"},
+      {"install 'Schnee \u2603' " + Quote(good), 1, "outside Windows-1252"},
+      {"install X " + Quote(good) + " --port " + Quote(plat::RootFolder() + "/" + std::string(256, 'p')), 1,
+       "file name longer than 255"},
   };
   for (const Case& c : cases) {
     Result r = Quadrell(c.args);
@@ -170,6 +196,10 @@ TEST_F(PrintersTest, RefusedInstallsLeaveNothing) {
   EXPECT_EQ(AddedForms(), 0u);
   WCHAR entry[64] = {};
   EXPECT_EQ(GetProfileStringW(u"devices", u"QCX", u"", entry, 64), 0u);
+  // Letters of the profile's code page are fine, and a port of any letters.
+  const std::string anyLetters = Quote(plat::RootFolder() + "/\u2603.prn");
+  ASSERT_EQ(Quadrell("install 'Drucker B\u00fcro' " + Quote(good) + " --port " + anyLetters).rc, 0);
+  EXPECT_NE(GetProfileStringW(u"devices", u"Drucker B\u00fcro", u"", entry, 64), 0u);
   // The name taken already.
   ASSERT_EQ(Quadrell("install QLX " + Quote(good)).rc, 0);
   Result twice = Quadrell("install qlx " + Quote(good));

@@ -54,11 +54,21 @@ bool HasControlCharacter(std::u16string_view s) {
   return false;
 }
 
+// The profile keeps its text in the ANSI code page: a character outside it would be
+// written as '?', so that the entry names another printer. (A port is only listed
+// there: the store keeps it whole, and a root in a folder of other letters must still
+// take printers.)
+bool ProfileHolds(std::u16string_view s) {
+  if (s.empty()) return true;
+  BOOL replaced = FALSE;
+  return WideCharToMultiByte(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0, nullptr, &replaced) > 0 && !replaced;
+}
+
 // WIN.INI keys are the printer names: a name the profile would read back as another
-// key (blanks around it) or not as a key at all cannot be entered. Control characters
-// are refused with the store's own checks.
+// key (blanks around it, characters outside its code page) or not as a key at all
+// cannot be entered. Control characters are refused with the store's own checks.
 bool ProfileKeyValid(std::u16string_view name) {
-  if (name.empty() || name.front() == u' ' || name.back() == u' ') return false;
+  if (name.empty() || name.front() == u' ' || name.back() == u' ' || !ProfileHolds(name)) return false;
   return name.find(u'=') == name.npos && name.front() != u'[' && name.front() != u';';
 }
 
