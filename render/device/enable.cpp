@@ -1,5 +1,6 @@
 #include "device/enable.h"
 
+#include <render/layout_settings.h>
 #include <settings/devinfo.h>
 #include <uiconfig/devmode.h>
 
@@ -102,7 +103,9 @@ BOOL FillPCLDevData(PCLPDEV* pdev, DEVMODEW* appDm, LPWSTR deviceName, HANDLE pr
   if (ok) {
     pdev->gridX = GridStep(dm->dm.dmPrintQuality);
     pdev->gridY = GridStep(dm->dm.dmYResolution);
-    ok = PaperFormatOf(dm, &pdev->paper) && InitDLFontMem(pdev);
+    ok = GetPaperFormat(SettingsLayoutReaders(), dm, &pdev->paper, 0, WORD(dm->dm.dmPaperSize),
+                        dm->dm.dmOrientation) &&
+         InitDLFontMem(pdev);
   }
   if (ok) ClearDownloadedFonts(pdev);
   if (!ok) FreeDevmode(pdev);
@@ -123,20 +126,6 @@ FLONG SurfaceHooks(BYTE outputFlags) {
   if (!(outputFlags & kNoText)) hooks |= HOOK_TEXTOUT;
   if (!(outputFlags & kNoPaths)) hooks |= HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
   return hooks;
-}
-
-BOOL PaperFormatOf(DriverDevmode* dm, PAPERFORMAT* paper) {
-  if (!dm || !paper) return FALSE;
-  LONG index = GetPaperIndex(dm, WORD(dm->dm.dmPaperSize));
-  if (GetPaperID(dm, DWORD(index)) != WORD(dm->dm.dmPaperSize)) return FALSE;
-  PAPERFORMAT p{};
-  if (!GetPaperDimensionsEx(dm, index, &p.paperWidth, &p.paperHeight, &p.printableWidth, &p.printableHeight,
-                            &p.leftMargin, &p.topMargin, dm->dm.dmOrientation))
-    return FALSE;
-  p.pixelWidth = Px(p.paperWidth, dm->dm.dmPrintQuality);
-  p.pixelHeight = Px(p.paperHeight, dm->dm.dmYResolution);
-  *paper = p;
-  return TRUE;
 }
 
 void ClearJobState(PCLPDEV* pdev, BOOL withLayout) {

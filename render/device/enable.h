@@ -31,9 +31,6 @@ PCLPDEV* PdevOfHandle(DHPDEV dhpdev);
 // The job-state reset of the printer-state cache (with the layout when asked).
 void ClearJobState(PCLPDEV* pdev, BOOL withLayout);
 void DefaultDevice(PCLPDEV* pdev, BOOL withLayout);
-// The paper of the devmode as the layout code gives it; FALSE when the devmode's paper
-// is not in the configuration.
-BOOL PaperFormatOf(DriverDevmode* dm, PAPERFORMAT* paper);
 // Step of the 720-dot grid at a resolution.
 BYTE GridStep(LONG resolution);
 // Hook masks of the surface by the devmode's OutputFlags.

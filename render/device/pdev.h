@@ -2,6 +2,7 @@
 // pointers; what leaves the DLL is its image (device/image.h), whose layout is fixed.
 #pragma once
 #include <plat/winddi.h>
+#include <render/layout.h>
 
 #include "pdl/context.h"
 
@@ -23,13 +24,8 @@ enum : DWORD {
 // Page flags.
 enum : BYTE { PAGE_OPEN = 0x1, PAGE_BEGUN = 0x2, PAGE_DRAWN = 0x4, PAGE_FRAMED = 0x8 };
 
-// Paper of the current page: 1/720 inch (swapped pairwise for landscape), then pixels.
-struct PAPERFORMAT {
-  LONG paperWidth, paperHeight;
-  LONG printableWidth, printableHeight;
-  LONG leftMargin, topMargin;
-  LONG pixelWidth, pixelHeight;
-};
+// The paper of the current page is the layout engine's PAPERFORMAT; the image carries it
+// as 32 bytes.
 static_assert(sizeof(PAPERFORMAT) == 32);
 
 struct PCLPDEV;

@@ -3,6 +3,7 @@
 #include <plat/errors.h>
 
 #include <cstring>
+#include <new>
 
 #include "config/kcfg.h"
 #include "device/enable.h"
@@ -308,6 +309,77 @@ TEST_F(DeviceTest, DrawingHooksGoThroughTheDevicesTable) {
   EXPECT_EQ(Data(), "");
   DRVENG_Disable(&pdev_);
   EXPECT_EQ(DrvGetGlyphMode(nullptr, nullptr), ULONG(FO_GLYPHBITS));
+}
+
+// Stand-ins for the raster and halftone code's makers: each holds one pool block.
+BOOL MakeStretchers(PCLPDEV* p) { return (p->stretcher = EngAllocMem(FL_ZERO_MEMORY, 16, kPoolTag)) != nullptr; }
+void FreeStretchersBlock(PCLPDEV* p) { EngFreeMem(p->stretcher); }
+BOOL MakeDithers(PCLPDEV* p) { return (p->ctx.ditherList = EngAllocMem(FL_ZERO_MEMORY, 16, kPoolTag)) != nullptr; }
+void DeleteDithersBlock(PCLPDEV* p) { EngFreeMem(p->ctx.ditherList); }
+
+// The job's stretcher table, dither list and transfer tables are freed however the
+// job ends: DrvEndDoc after a failed start, a record let go of without DrvEndDoc, and a
+// record replaced inside a job (the replacement takes them over).
+class JobResources : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    const JobResourceMakers makers{MakeStretchers, FreeStretchersBlock, MakeDithers, DeleteDithersBlock};
+    SetJobResourceMakers(&makers);
+    base_ = PlatPoolOutstandingTag(kPoolTag);
+  }
+  void TearDown() override {
+    SetJobResourceMakers(nullptr);
+    DeviceTest::TearDown();
+  }
+  // A record of the pool, as the engine's would be, without a devmode of its own.
+  static PCLPDEV* NewRecord() {
+    auto* p = new (EngAllocMem(FL_ZERO_MEMORY, sizeof(PCLPDEV), kPoolTag)) PCLPDEV;
+    p->signature1 = p->signature2 = kPdevSignature;
+    return p;
+  }
+  static void Hold(PCLPDEV* p) {
+    ASSERT_TRUE(MakeStretchers(p));
+    ASSERT_TRUE(MakeDithers(p));
+    ASSERT_TRUE(km::AllocXfers(&p->ctx.xfer[0], &p->ctx.xfer[1], &p->ctx.xfer[2]));
+  }
+  static bool HoldsNone(const PCLPDEV* p) {
+    return !p->stretcher && !p->ctx.ditherList && !p->ctx.xfer[0] && !p->ctx.xfer[1] && !p->ctx.xfer[2];
+  }
+  SIZE_T base_ = 0;
+};
+
+TEST_F(JobResources, EndDocAfterAFailedStartFreesThem) {
+  Hold(&pdev_);
+  pdev_.jobFlags = JOBFLAG_STARTED | JOBFLAG_ABORT;
+  DrvEndDoc(&so_, ED_ABORTDOC);
+  EXPECT_TRUE(HoldsNone(&pdev_));
+  EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), base_);
+}
+
+TEST_F(JobResources, DisableWithoutEndDocFreesThem) {
+  PCLPDEV* p = NewRecord();
+  Hold(p);
+  p->jobFlags = JOBFLAG_STARTED | JOBFLAG_INPAGE;
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(p));
+  EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), base_);
+}
+
+TEST_F(JobResources, ResetHandsThemToTheReplacement) {
+  PCLPDEV* old = NewRecord();
+  PCLPDEV* fresh = NewRecord();
+  Hold(old);
+  Hold(fresh);  // what the replacement held itself is freed, not leaked
+  old->jobFlags = JOBFLAG_STARTED;
+  void* stretcher = old->stretcher;
+  void* dithers = old->ctx.ditherList;
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(fresh)));
+  EXPECT_EQ(fresh->stretcher, stretcher);
+  EXPECT_EQ(fresh->ctx.ditherList, dithers);
+  EXPECT_FALSE(old->stretcher || old->ctx.ditherList);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(old));
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(fresh));
+  EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), base_);
 }
 
 TEST(XferName, ExtensionAfterTheLastDot) {

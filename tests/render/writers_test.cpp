@@ -117,6 +117,9 @@ TEST_F(Writers, DataBlocksCarryWhatWasGiven) {
   EXPECT_EQ(Data(), std::string("\x1B*o3W\x06\x00\xC8", 8));
   WriteAlphaNumericIDFont(C(), 6, "Arial");
   EXPECT_EQ(Data(), std::string("\x1B&n6W\x01" "Arial"));
+  // The descriptor alone: its count is the caller's, whole, beyond 16 bits.
+  WriteTTFontDescriptor(C(), 70000);
+  EXPECT_EQ(Data(), "\x1B)s70000W");
 }
 
 TEST_F(Writers, OutsideTextsNeverPassTheCommandBuffer) {

@@ -18,6 +18,7 @@ using namespace plugtest;
 
 constexpr ULONG kPoolTag = 0x70637044;
 constexpr SHORT kLetter = 1, kA4 = 9;
+constexpr ULONG kPassThrough = 19;
 enum : BYTE { REC_PDEV = 1, REC_DEVMODE = 2, REC_DATA = 4, REC_DOCNAME = 8 };
 
 struct Sample {
@@ -343,6 +344,30 @@ TEST_F(LoadedDevice, JobDevmodeTakesPrivateSettingsOnlyFromThisPrinter) {
     EXPECT_EQ(PlatEngSurfaceHooks(PlatEngDeviceSurface(dc_)->hsurf), c.privateTaken ? 0x403u : 0x4EBu);
     PlatEngDeleteDevice(dc_);
     dc_ = 0;
+  }
+}
+
+// Bytes that reach the output buffer after a document's last page are that document's
+// (and go nowhere); the next document does not begin with them.
+TEST_F(LoadedDevice, BytesLeftAfterTheLastPageDoNotLeadTheNextDocument) {
+  Printer p = Setup("qlx600");
+  dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
+  ASSERT_NE(dc_, 0u);
+  ASSERT_TRUE(PlatEngStartDoc(dc_, nullptr, 1));
+  ASSERT_TRUE(PlatEngPage(dc_, nullptr, nullptr));
+  BYTE late[] = {5, 0, 'L', 'A', 'T', 'E', '!'};
+  ASSERT_EQ(PlatEngEscape(dc_, kPassThrough, sizeof late, late, 0, nullptr), 5u);
+  ASSERT_TRUE(PlatEngEndDoc(dc_, 0));
+  ASSERT_TRUE(PlatEngStartDoc(dc_, nullptr, 2));
+  ASSERT_TRUE(PlatEngPage(dc_, nullptr, nullptr));
+  ASSERT_TRUE(PlatEngEndDoc(dc_, 0));
+  HANDLE printer = PlatEngDevicePrinter(dc_);
+  for (DWORD i = 0; i < PlatEngRecordCount(printer); ++i) {
+    DWORD n = 0;
+    const BYTE* r = PlatEngRecord(printer, i, &n);
+    if (n && r[0] == REC_DATA) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 1), n - 1).find("LATE!"), std::string::npos) << i;
+    }
   }
 }
 
