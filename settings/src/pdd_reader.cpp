@@ -193,14 +193,15 @@ int PddLineReader::lgets(char* out, int capacity) {
     // The line's characters up to a line end or a NUL in what is buffered, a block at a
     // time. A line longer than the buffer keeps its beginning; the rest is dropped so
     // that it is never taken for a line of its own.
-    DWORD stop = pos;
-    while (stop < end && buf[stop] != '\r' && buf[stop] != '\n' && buf[stop] != 0) stop++;
-    const int take = std::min<int>(static_cast<int>(stop - pos), room - n);
+    size_t span = end - pos;
+    for (char stopper : {'\r', '\n', '\0'})
+      if (const void* at = memchr(buf + pos, stopper, span)) span = static_cast<const char*>(at) - (buf + pos);
+    const int take = std::min<int>(static_cast<int>(span), room - n);
     if (take > 0) {
       memcpy(out + n, buf + pos, take);
       n += take;
     }
-    pos = stop;
+    pos += static_cast<DWORD>(span);
     c = Peek(this);
   }
   if (c < 0) {
