@@ -190,10 +190,18 @@ int PddLineReader::lgets(char* out, int capacity) {
   }
   int n = 0;
   while (c >= 0 && c != '\r' && c != '\n') {
-    // A line longer than the buffer keeps its beginning; the rest is dropped so that it
-    // is never taken for a line of its own.
-    if (n < room) out[n++] = static_cast<char>(c);
-    pos++;
+    // The line's characters up to a line end or a NUL in what is buffered, a block at a
+    // time. A line longer than the buffer keeps its beginning; the rest is dropped so
+    // that it is never taken for a line of its own.
+    size_t span = end - pos;
+    for (char stopper : {'\r', '\n', '\0'})
+      if (const void* at = memchr(buf + pos, stopper, span)) span = static_cast<const char*>(at) - (buf + pos);
+    const int take = std::min<int>(static_cast<int>(span), room - n);
+    if (take > 0) {
+      memcpy(out + n, buf + pos, take);
+      n += take;
+    }
+    pos += static_cast<DWORD>(span);
     c = Peek(this);
   }
   if (c < 0) {

@@ -74,11 +74,16 @@ TEST(PathMapping, ExistingSpellingIsFoundIgnoringCaseAndExactWins) {
       {"C:\\windows\\sub dir\\New.txt", "/windows/Sub Dir/New.txt"},
       {"C:\\WINDOWS\\abc", "/windows/abc"},
       {"C:\\WINDOWS\\ABC", "/windows/ABC"},
+      // Of several spellings on disk, the lower-case one is taken.
+      {"C:\\WINDOWS\\aBc", "/windows/abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(plat::HostPath(c.path), Root() + c.underRoot);
   }
+  // Letters outside ASCII fold too.
+  WriteHostFile(Root() + "/windows/\u00c4rger.txt", "c");
+  EXPECT_EQ(plat::HostPath(W("C:\\WINDOWS\\\u00e4RGER.TXT").c_str()), Root() + "/windows/\u00c4rger.txt");
   // Opening through another spelling reads the existing file.
   HANDLE h = CreateFileW(W("C:\\Windows\\sub dir\\DEEP.TXT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -99,6 +99,43 @@ TEST(GlobalMemory, AFreedHandleStaysInvalidWhileItsSlotIsReused) {
   for (HGLOBAL h : live) EXPECT_EQ(GlobalFree(h), 0u);
 }
 
+// Freed slots come back oldest first, also when the queue has grown past its first size
+// and wrapped around its storage.
+TEST(GlobalMemory, FreedSlotsAreReusedInTheOrderTheyWereFreed) {
+  constexpr HGLOBAL kSlotBits = (1u << 20) - 1;
+  std::vector<HGLOBAL> mine;
+  for (int i = 0; i < 5000; i++) {
+    HGLOBAL h = GlobalAlloc(GHND, 4);
+    ASSERT_NE(h, 0u);
+    mine.push_back(h);
+  }
+  // Free in a shuffled but known order.
+  std::vector<HGLOBAL> freed;
+  for (size_t step : {size_t{3}, size_t{1}}) {
+    for (size_t i = (step == 3 ? 0 : 1); i < mine.size(); i += step) {
+      if (step == 1 && i % 3 == 0) continue;
+      ASSERT_EQ(GlobalFree(mine[i]), 0u);
+      freed.push_back(mine[i]);
+    }
+  }
+  ASSERT_EQ(freed.size(), mine.size());
+  // Slots freed before this test leave first; then ours, in order, until the reuse
+  // delay holds the rest back.
+  std::vector<HGLOBAL> again;
+  size_t next = 0;
+  for (size_t n = 0; n < 20000 && next < freed.size() - 1024; n++) {
+    HGLOBAL h = GlobalAlloc(GHND, 4);
+    ASSERT_NE(h, 0u);
+    again.push_back(h);
+    if (next == 0 && (h & kSlotBits) != (freed[0] & kSlotBits)) continue;
+    ASSERT_EQ(h & kSlotBits, freed[next] & kSlotBits) << next;
+    ASSERT_NE(h, freed[next]) << next;
+    next++;
+  }
+  EXPECT_EQ(next, freed.size() - 1024);
+  for (HGLOBAL h : again) EXPECT_EQ(GlobalFree(h), 0u);
+}
+
 TEST(GlobalMemory, ZeroInitAndResizeKeepContents) {
   HGLOBAL h = GlobalAlloc(GHND, 32);
   ASSERT_NE(h, 0u);

@@ -170,6 +170,39 @@ TEST(PddLines, ReaderReturnsLinesWithTheirEnding) {
   EXPECT_EQ(got, (std::vector<std::string>{"A\r\n", "\r\n", "B\r\n", "C\r\n", "\r\n", "D"}));
 }
 
+// Lines that straddle the reader's blocks, a line end split across two blocks, and a NUL
+// in the middle of a line.
+TEST(PddLines, ReaderJoinsLinesAcrossItsBlocks) {
+  const std::string a(PDD_READ_BUFFER - 1, 'a');  // its CR ends the first block
+  const std::string b(100, 'b');
+  const std::string c(PDD_READ_BUFFER + 300, 'c');
+  struct Row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"CR LF across blocks", a + "\r\n" + b + "\n", {a + "\r\n", b + "\r\n"}},
+      {"line across blocks", std::string(2000, 'x') + "\n" + b + "\r" + b,
+       {std::string(2000, 'x') + "\r\n", b + "\r\n", b}},
+      {"line longer than a block", c + "\n\nz", {c + "\r\n", "\r\n", "z"}},
+      {"NUL inside a line", "AB\nCD" + std::string(1, '\0') + "EF\nGH\n", {"AB\r\n", "CD"}},
+  };
+  for (const Row& r : rows) {
+    std::string path = WriteFile("blocks.txt", r.text);
+    std::u16string w = plat::Utf8ToWide(path);
+    PddFile f(w.c_str());
+    ASSERT_TRUE(f.isOpen()) << r.name;
+    PddLineReader reader{};
+    reader.file = &f;
+    std::vector<char> line(3 * PDD_READ_BUFFER);
+    std::vector<std::string> got;
+    while (reader.lgets(line.data(), static_cast<int>(line.size())) > 0) got.push_back(line.data());
+    EXPECT_EQ(got, r.lines) << r.name;
+    EXPECT_EQ(reader.lgets(line.data(), static_cast<int>(line.size())), 0) << r.name;
+  }
+}
+
 TEST(PddLines, NulEndsTheFile) {
   const char text[] = "*PDD-OXN: 1\n*Product: \"A\"\n\0*FileVersion: \"2\"\n";
   Parsed p(WriteFile("z.pdd", std::string(text, sizeof text - 1)));

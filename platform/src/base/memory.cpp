@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -37,10 +36,49 @@ struct Block {
   bool used = false;
 };
 
+// FIFO of freed slot indices in a ring that only grows: a deque would allocate and free
+// a chunk as the queue breathes, which shows up as churn (and as leak suspects) under a
+// fuzzer.
+class SlotQueue {
+ public:
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  uint32_t front() const { return ring_[head_]; }
+  void pop_front() {
+    head_ = (head_ + 1) % ring_.size();
+    count_--;
+  }
+  void push_back(uint32_t index) {
+    Reserve();
+    ring_[(head_ + count_) % ring_.size()] = index;
+    count_++;
+  }
+  void push_front(uint32_t index) {
+    Reserve();
+    head_ = (head_ + ring_.size() - 1) % ring_.size();
+    ring_[head_] = index;
+    count_++;
+  }
+
+ private:
+  // Room for one more; the waiting order is kept across growth.
+  void Reserve() {
+    if (count_ < ring_.size()) return;
+    std::vector<uint32_t> grown(ring_.empty() ? 2048 : ring_.size() * 2);
+    for (size_t i = 0; i < count_; i++) grown[i] = ring_[(head_ + i) % ring_.size()];
+    ring_.swap(grown);
+    head_ = 0;
+  }
+
+  std::vector<uint32_t> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
+
 struct GlobalHeap {
   std::mutex mu;
   std::vector<Block> slots;
-  std::deque<uint32_t> freeSlots;
+  SlotQueue freeSlots;
   std::map<uintptr_t, uint32_t> byAddress;  // block start -> slot index
   size_t outstanding = 0;
   LONG failAfter = -1;

@@ -46,19 +46,41 @@ void Split(std::string_view s, std::vector<std::string>& parts) {
   }
 }
 
-// The spelling of `name` in folder `dir`: the exact name when it exists, else the
-// first entry that matches ignoring case, else empty.
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Both ASCII: equal ignoring case without building folded copies.
+bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The spelling of `name` in folder `dir`: the exact name when it exists, else its
+// lower-case spelling when that exists (the usual case for the Windows tree, which
+// lives in lower case on disk; one stat instead of a scan), else the first entry
+// that matches ignoring case, else empty.
 std::string FindInFolder(const std::string& dir, const std::string& name) {
-  std::string full = (dir == "/" ? "" : dir) + "/" + name;
-  if (Exists(full)) return name;
+  std::string prefix = (dir == "/" ? "" : dir) + "/";
+  if (Exists(prefix + name)) return name;
+  std::string lower = name;
+  for (auto& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (lower != name && Exists(prefix + lower)) return lower;
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
+  bool asciiName = IsAscii(name);
   std::u16string want = Folded(name);
   std::string found;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
-    if (Folded(n) == want) {
+    // A non-ASCII entry may still fold onto an ASCII name, so only ASCII pairs skip folding.
+    bool match = asciiName && IsAscii(n) ? AsciiEqualIgnoringCase(n, name) : Folded(n) == want;
+    if (match) {
       found = std::string(n);
       break;
     }
