@@ -68,17 +68,7 @@ void SetBits(T& word, T bits, bool on) {
   word = on ? T(word | bits) : T(word & ~bits);
 }
 
-// Length of a text in a field that need not be terminated.
-inline size_t FieldLen(const WCHAR* s, size_t width) {
-  size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return n;
-}
-inline size_t FieldLen(const char* s, size_t width) {
-  size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return n;
-}
+using ::FieldLen;
 
 // The copy rule over a source of len characters (no terminator counted): an empty
 // source fails unless emptyOk.

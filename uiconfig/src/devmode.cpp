@@ -25,18 +25,6 @@ bool IsDriverPrivatePart(const BYTE* privatePart, DWORD privateBytes) {
   return mark == DM_PRIVATE_MARK;
 }
 
-size_t FieldLen(const char* s, size_t width) {
-  size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return n;
-}
-
-size_t FieldLen(const WCHAR* s, size_t width) {
-  size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return n;
-}
-
 std::u16string DeviceNameOf(const DEVMODEW* dm) {
   return std::u16string(dm->dmDeviceName, FieldLen(dm->dmDeviceName, CCHDEVICENAME));
 }

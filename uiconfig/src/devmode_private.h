@@ -15,9 +15,7 @@ void ClearPrivateReferences(BYTE* privatePart, DWORD privateBytes);
 // TRUE when bytes begin with this driver's private part (its mark).
 bool IsDriverPrivatePart(const BYTE* privatePart, DWORD privateBytes);
 
-// Length of a text in a fixed field that need not be terminated.
-size_t FieldLen(const char* s, size_t width);
-size_t FieldLen(const WCHAR* s, size_t width);
+using ::FieldLen;
 // dmDeviceName as a string (it may fill its 32 characters without a terminator).
 std::u16string DeviceNameOf(const DEVMODEW* dm);
 // The devmode's printer name: its long name when it has one, else dmDeviceName.

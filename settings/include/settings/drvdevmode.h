@@ -21,6 +21,15 @@ constexpr WORD DM_DRIVER_VERSION = 0x410;
 constexpr DWORD DM_CC_BLOCK_OFFSET = 0x1B0;
 constexpr DWORD DM_CC_BLOCK_SIZE = 40;
 
+// Length of a text in a fixed-width field that need not be terminated (a devmode's
+// names may fill their field).
+template <class Ch>
+inline size_t FieldLen(const Ch* s, size_t width) {
+  size_t n = 0;
+  while (n < width && s[n]) ++n;
+  return n;
+}
+
 #pragma pack(push, 1)
 // One colour-correction record.
 struct DRVCC_ENTRY {
