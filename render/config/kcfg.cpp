@@ -162,18 +162,14 @@ BOOL XFER_ReadRegistry(HANDLE printer, BYTE* red, BYTE* green, BYTE* blue) {
   if (EngGetPrinterData(printer, Mutable(XFER_VALUE_NAME), &type, value, sizeof value, &got) != ERROR_SUCCESS ||
       got < XFER_STORED_SIZE)
     return FALSE;
-  memcpy(red, value, XFER_TABLE_SIZE);
-  memcpy(green, value + XFER_TABLE_SIZE, XFER_TABLE_SIZE);
-  memcpy(blue, value + 2 * XFER_TABLE_SIZE, XFER_TABLE_SIZE);
+  XferSplit(value, red, green, blue);
   return TRUE;
 }
 
 BOOL XFER_WriteRegistry(HANDLE printer, const BYTE* red, const BYTE* green, const BYTE* blue) {
   if (!printer || !red || !green || !blue) return FALSE;
   BYTE value[XFER_STORED_SIZE];
-  memcpy(value, red, XFER_TABLE_SIZE);
-  memcpy(value + XFER_TABLE_SIZE, green, XFER_TABLE_SIZE);
-  memcpy(value + 2 * XFER_TABLE_SIZE, blue, XFER_TABLE_SIZE);
+  XferJoin(red, green, blue, value);
   return EngSetPrinterData(printer, Mutable(XFER_VALUE_NAME), REG_BINARY, value, sizeof value) == ERROR_SUCCESS;
 }
 
@@ -203,9 +199,7 @@ BOOL ReadXferFile(LPCWSTR fileName, BYTE* red, BYTE* green, BYTE* blue) {
   if (!MAPFILE(fileName, &module, &view, &size)) return FALSE;
   BOOL ok = size >= XFER_STORED_SIZE;
   if (ok) {
-    memcpy(red, view, XFER_TABLE_SIZE);
-    memcpy(green, view + XFER_TABLE_SIZE, XFER_TABLE_SIZE);
-    memcpy(blue, view + 2 * XFER_TABLE_SIZE, XFER_TABLE_SIZE);
+    XferSplit(view, red, green, blue);
   }
   EngFreeModule(module);
   return ok;

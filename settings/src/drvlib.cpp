@@ -1,6 +1,7 @@
 // System access of the settings library: version code, printer information and data,
 // temporary folder, DLL loading, executable versions, INI profiles.
 #include <settings/drvlib.h>
+#include <settings/drvdevmode.h>
 #include <settings/wpath.h>
 #include <settings/prndata.h>
 
@@ -59,12 +60,6 @@ bool SafeSubDir(const Ch* s) {
   for (const Ch* p = s; *p; p++)
     if (p[0] == Ch('.') && p[1] == Ch('.')) return false;
   return true;
-}
-
-size_t LengthWithin(const WCHAR* s, size_t cap) {
-  size_t n = 0;
-  while (n < cap && s[n]) n++;
-  return n;
 }
 
 // The device profile name of a printer into a caller buffer; false when unknown.
@@ -278,7 +273,7 @@ HMODULE DRVLIB_LoadLibrary(LPCWSTR name) {
 
 HMODULE DRVLIB_LoadSubDirLibraryW(LPCWSTR name, LPCWSTR subDir, LPWSTR dirBuf, DWORD size) {
   if (!IsBareFileName(name) || !SafeSubDir(subDir) || !dirBuf || !size) return 0;
-  const size_t dirLen = LengthWithin(dirBuf, size);
+  const size_t dirLen = FieldLen(dirBuf, size);
   if (dirLen >= size) return 0;
   HMODULE mod = 0;
   if ((!subDir || wcscat_cap(dirBuf, size, subDir)) && wcscat_cap(dirBuf, size, name)) mod = LoadLibraryW(dirBuf);

@@ -67,9 +67,7 @@ BOOL XFER_ReadRegistry(HANDLE printer, BYTE* red, BYTE* green, BYTE* blue) {
   if (!value) return FALSE;
   const bool whole = size >= XFER_STORED_SIZE;
   if (whole) {
-    memcpy(red, value, XFER_TABLE_SIZE);
-    memcpy(green, value + XFER_TABLE_SIZE, XFER_TABLE_SIZE);
-    memcpy(blue, value + 2 * XFER_TABLE_SIZE, XFER_TABLE_SIZE);
+    XferSplit(value, red, green, blue);
   }
   FreeLockedBlock(value);
   return whole ? TRUE : FALSE;
@@ -78,9 +76,7 @@ BOOL XFER_ReadRegistry(HANDLE printer, BYTE* red, BYTE* green, BYTE* blue) {
 BOOL XFER_WriteRegistry(HANDLE printer, const BYTE* red, const BYTE* green, const BYTE* blue) {
   if (!printer || !red || !green || !blue) return FALSE;
   BYTE all[XFER_STORED_SIZE];
-  memcpy(all, red, XFER_TABLE_SIZE);
-  memcpy(all + XFER_TABLE_SIZE, green, XFER_TABLE_SIZE);
-  memcpy(all + 2 * XFER_TABLE_SIZE, blue, XFER_TABLE_SIZE);
+  XferJoin(red, green, blue, all);
   return DRVLIB_SetPrinterData(printer, XFER_VALUE_NAME, REG_BINARY, all, sizeof all) == ERROR_SUCCESS ? TRUE
                                                                                                       : FALSE;
 }

@@ -10,6 +10,22 @@
 #define XFER_PATH_CCH 520
 #define XFER_VALUE_NAME u"XFerArrays"
 
+// The stored form (red, green, blue, 256 bytes each) into three tables and back.
+inline void XferSplit(const BYTE* stored, BYTE* red, BYTE* green, BYTE* blue) {
+  for (int i = 0; i < XFER_TABLE_SIZE; ++i) {
+    red[i] = stored[i];
+    green[i] = stored[XFER_TABLE_SIZE + i];
+    blue[i] = stored[2 * XFER_TABLE_SIZE + i];
+  }
+}
+inline void XferJoin(const BYTE* red, const BYTE* green, const BYTE* blue, BYTE* stored) {
+  for (int i = 0; i < XFER_TABLE_SIZE; ++i) {
+    stored[i] = red[i];
+    stored[XFER_TABLE_SIZE + i] = green[i];
+    stored[2 * XFER_TABLE_SIZE + i] = blue[i];
+  }
+}
+
 // Each table is its own locked, zeroed movable block of 256 bytes; the owner keeps the
 // three pointers and frees them with FreeXfers.
 // Frees what the variables hold, then allocates three zeroed tables. On failure nothing
