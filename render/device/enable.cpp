@@ -10,6 +10,7 @@
 #include "config/kcfg.h"
 #include "device/image.h"
 #include "device/job.h"
+#include "device/layout_ctx.h"
 #include "device/spool.h"
 #include "engine/engines.h"
 
@@ -73,10 +74,7 @@ void SetFace(LOGFONTW* lf, const char* face) {
 void FreeDevmode(PCLPDEV* pdev) {
   DriverDevmode* dm = pdev->ctx.devmode;
   if (!dm) return;
-  if (dm->hJobName) {
-    GlobalFree(dm->hJobName);
-    dm->hJobName = 0;
-  }
+  ADS_DetachJobName(pdev);
   ENV_FreeDevmode(dm);
   pdev->ctx.devmode = nullptr;
 }
@@ -148,8 +146,8 @@ void ClearJobState(PCLPDEV* pdev, BOOL withLayout) {
   pdev->nextPattern = 1000;
   pdev->reservedWord = 0xFFFF;
   pdev->clipState = 0;
-  // The layout block is the layout engine's; until it initialises it the block stays zero.
-  (void)withLayout;
+  pdev->text = TextState{};
+  if (withLayout && c.devmode) InitLayout(PdevLayout(pdev), c.devmode->nup & kNupCountMask);
 }
 
 void DefaultDevice(PCLPDEV* pdev, BOOL withLayout) {
@@ -264,6 +262,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* patterns, ULONG c
   auto* pdev = new (mem) PCLPDEV;
   pdev->printer = printer;
   pdev->ctx.DevWrite = DevWrite;
+  pdev->ctx.layout = pdev->layout;
   pdev->imageWriter = WritePdevImage;
   bool engines = false;
   BOOL ok = FALSE;
@@ -311,7 +310,7 @@ BOOL DrvResetPDEV(DHPDEV oldDh, DHPDEV newDh) {
     n->pageCount = o->pageCount;
     n->nupPageCount = o->nupPageCount;
     n->ctx.pageFlags = o->ctx.pageFlags;
-    memcpy(n->layout, o->layout, sizeof n->layout);
+    CopyLayout(PdevLayout(n), PdevLayout(o));
     HandOverJobResources(n, o);
     // A job whose output failed stays failed on its replacement.
     n->jobFlags |= JOBFLAG_RESET | (o->jobFlags & (JOBFLAG_STARTED | JOBFLAG_INPAGE | JOBFLAG_ABORT));

@@ -28,6 +28,16 @@ enum : BYTE { PAGE_OPEN = 0x1, PAGE_BEGUN = 0x2, PAGE_DRAWN = 0x4, PAGE_FRAMED =
 // as 32 bytes.
 static_assert(sizeof(PAPERFORMAT) == 32);
 
+// The text path's cache of what it last selected on the printer.
+inline constexpr LONG kFirstDownloadFontId = 50;
+struct TextState {
+  LONG currentFont = 0;
+  LONG nextFont = kFirstDownloadFontId;  // identifier of the next downloaded font
+  DWORD symbolSet = 0;
+  DWORD symbolSetExtra = 0;
+  DWORD flags = 0;
+};
+
 struct PCLPDEV;
 struct DRVENGINE;
 struct OUTFUNCS;
@@ -48,6 +58,7 @@ struct PCLPDEV {
   HPALETTE hpal = 0;
   LINEATTRS line{};
   FLOAT_LONG* dashes = nullptr;  // owned copy of the dash lengths
+  TextState text;
   DWORD jobFlags = 0;
   DWORD dlCapacity = 0;
   DWORD pageCount = 0;
@@ -68,7 +79,7 @@ struct PCLPDEV {
   BYTE ccObjType = 255;
   void* ttCache[4] = {};      // owned blocks of the TrueType file cache
   WORD nextPattern = 1000;
-  BYTE layout[kLayoutSize] = {};  // the layout engine's block, opaque here
+  alignas(LAYOUT) BYTE layout[kLayoutSize] = {};  // the layout engine's block (device/layout_ctx.h)
   BYTE paletteCache[kPaletteCacheSize] = {};
   void* rasterWork = nullptr;     // owned
   void* stretcher = nullptr;      // the job's stretcher table
