@@ -1,0 +1,76 @@
+// kmrender loaded by the engine through the module loader for an installed sample
+// printer: the printers set up as installation leaves them, and the job's records.
+#pragma once
+#include <plat/winddi.h>
+#include <settings/cfg_store.h>
+#include <settings/devinfo.h>
+#include <uiconfig/devmode.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugins/plugtest.h"
+
+namespace loaded {
+
+using namespace plugtest;
+
+constexpr ULONG kPoolTag = 0x70637044;
+constexpr SHORT kLetter = 1, kA4 = 9;
+constexpr ULONG kPassThrough = 19;
+enum : BYTE { REC_PDEV = 1, REC_DEVMODE = 2, REC_DATA = 4, REC_DOCNAME = 8 };
+
+struct Sample {
+  const char* model;
+  bool color;
+};
+const Sample kSamples[] = {{"qlx600", false}, {"qcx450", true}};
+
+class LoadedDevice : public BindingTest {
+ protected:
+  void TearDown() override {
+    if (dc_) PlatEngDeleteDevice(dc_);
+    PlatPoolFailAfter(-1);
+    PlatEngFailWriteAt(-1);
+    EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
+    BindingTest::TearDown();
+  }
+  // A printer set up as installation leaves it: its description and plug-in, the
+  // graphics DLL beside them, the compiled configuration and the default devmode stored.
+  Printer Setup(const std::string& model) {
+    Printer p = Add(model, SampleFile(model + ".pdd"), SampleFile(model + ".DLL"), model);
+    CopyHost(BuiltModule("kmrender.dll"), Host(p.folder) + "/kmrender.dll");
+    DriverDevmode* dm = ENV_MakePrinterDefaults(p.handle);
+    EXPECT_NE(dm, nullptr);
+    if (dm) {
+      defaults_ = *dm;
+      StoreDefaults(p.handle, dm);
+    }
+    ENV_FreeDevmode(dm);
+    DiscardDeviceInfo(nullptr);
+    return p;
+  }
+  static void StoreDefaults(HANDLE printer, DriverDevmode* dm) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &dm->dm;
+    ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
+  }
+  std::vector<BYTE> RecordTypes() {
+    std::vector<BYTE> types;
+    HANDLE printer = PlatEngDevicePrinter(dc_);
+    for (DWORD i = 0; i < PlatEngRecordCount(printer); ++i) {
+      DWORD n = 0;
+      const BYTE* r = PlatEngRecord(printer, i, &n);
+      types.push_back(n ? r[0] : 0);
+    }
+    return types;
+  }
+  DriverDevmode defaults_{};
+  HANDLE dc_ = 0;
+};
+
+}  // namespace loaded
