@@ -20,9 +20,7 @@ class DeviceTest : public RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    pdev_.signature1 = pdev_.signature2 = kPdevSignature;
-    pdev_.imageWriter = WritePdevImage;
-    so_.dhpdev = reinterpret_cast<DHPDEV>(&pdev_);
+    HookRecord();
   }
   ULONG Escape(ULONG esc, std::vector<BYTE> in, ULONG cjOut = 0, void* out = nullptr) {
     return DrvEscape(&so_, esc, ULONG(in.size()), in.empty() ? nullptr : in.data(), cjOut, out);
@@ -32,7 +30,6 @@ class DeviceTest : public RenderFixture {
     memcpy(b.data(), &v, 4);
     return b;
   }
-  SURFOBJ so_{};
 };
 
 TEST(SurfaceHooks, ByOutputFlags) {

@@ -17,9 +17,7 @@ class JobTest : public RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    pdev_.signature1 = pdev_.signature2 = kPdevSignature;
-    pdev_.imageWriter = WritePdevImage;
-    so_.dhpdev = reinterpret_cast<DHPDEV>(&pdev_);
+    HookRecord();
     InitLayout(Layout(), 1);
     Layout()->nupCount = -1;  // no layout unless the test sets one
     base_ = PlatPoolOutstandingTag(kPoolTag);
@@ -49,7 +47,6 @@ class JobTest : public RenderFixture {
     pdev_.nextPattern = 1007;
     WriteBytes(C(), "PD;", 3);
   }
-  SURFOBJ so_{};
   SIZE_T base_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/image.h"
 #include "device/spool.h"
 #include "support/pcl_tokens.h"
 
@@ -32,6 +33,12 @@ class RenderFixture : public testing::Test {
   }
 
   PDLCONTEXT* C() { return &pdev_.ctx; }
+  // Makes the record one the hooks accept, behind so_, writing real images.
+  void HookRecord() {
+    pdev_.signature1 = pdev_.signature2 = kPdevSignature;
+    pdev_.imageWriter = WritePdevImage;
+    so_.dhpdev = reinterpret_cast<DHPDEV>(&pdev_);
+  }
   std::vector<std::string> Records() {
     std::vector<std::string> out;
     for (DWORD i = 0; i < PlatEngRecordCount(pdev_.printer); ++i) {
@@ -56,4 +63,5 @@ class RenderFixture : public testing::Test {
 
   DriverDevmode dm_{};
   PCLPDEV pdev_;
+  SURFOBJ so_{};
 };

@@ -20,11 +20,6 @@ constexpr DWORD kDmfPoster = 0x40000;
 constexpr BYTE kFrame = 0x80;
 constexpr WORD kSortDuplicate = 2;
 
-struct Record {
-  BYTE type;
-  std::string payload;
-};
-
 // A page's drawing: page data written through the pass-through escape.
 struct Drawing {
   HANDLE dc;
@@ -44,16 +39,6 @@ BOOL Draw(SURFOBJ*, void* context) {
 
 class JobFlow : public LoadedDevice {
  protected:
-  std::vector<Record> Records() {
-    std::vector<Record> out;
-    HANDLE printer = PlatEngDevicePrinter(dc_);
-    for (DWORD i = 0; i < PlatEngRecordCount(printer); ++i) {
-      DWORD n = 0;
-      const BYTE* r = PlatEngRecord(printer, i, &n);
-      out.push_back({n ? r[0] : BYTE(0), n ? std::string(reinterpret_cast<const char*>(r + 1), n - 1) : ""});
-    }
-    return out;
-  }
   // A device for the sample printer with the defaults changed by the test.
   void Open(const Printer& p, void (*change)(DriverDevmode*) = nullptr) {
     DriverDevmode dm = defaults_;
@@ -67,11 +52,6 @@ class JobFlow : public LoadedDevice {
     Drawing d{dc_, bytes};
     for (int i = 0; i < pages; ++i) ASSERT_TRUE(PlatEngPage(dc_, Draw, &d));
     ASSERT_TRUE(PlatEngEndDoc(dc_, 0));
-  }
-  static std::vector<BYTE> Types(const std::vector<Record>& records) {
-    std::vector<BYTE> t;
-    for (const Record& r : records) t.push_back(r.type);
-    return t;
   }
   static pdevimage::PdevImageReader Image(const Record& r) {
     return pdevimage::PdevImageReader(reinterpret_cast<const BYTE*>(r.payload.data()), DWORD(r.payload.size()));

@@ -27,6 +27,11 @@ struct Sample {
 };
 const Sample kSamples[] = {{"qlx600", false}, {"qcx450", true}};
 
+struct Record {
+  BYTE type;
+  std::string payload;
+};
+
 class LoadedDevice : public BindingTest {
  protected:
   void TearDown() override {
@@ -59,16 +64,23 @@ class LoadedDevice : public BindingTest {
     reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &dm->dm;
     ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
   }
-  std::vector<BYTE> RecordTypes() {
-    std::vector<BYTE> types;
+  // The device's records so far: type byte and payload.
+  std::vector<Record> Records() {
+    std::vector<Record> out;
     HANDLE printer = PlatEngDevicePrinter(dc_);
     for (DWORD i = 0; i < PlatEngRecordCount(printer); ++i) {
       DWORD n = 0;
       const BYTE* r = PlatEngRecord(printer, i, &n);
-      types.push_back(n ? r[0] : 0);
+      out.push_back({n ? r[0] : BYTE(0), n ? std::string(reinterpret_cast<const char*>(r + 1), n - 1) : ""});
     }
-    return types;
+    return out;
   }
+  static std::vector<BYTE> Types(const std::vector<Record>& records) {
+    std::vector<BYTE> t;
+    for (const Record& r : records) t.push_back(r.type);
+    return t;
+  }
+  std::vector<BYTE> RecordTypes() { return Types(Records()); }
   DriverDevmode defaults_{};
   HANDLE dc_ = 0;
 };
