@@ -79,6 +79,11 @@ TEST_F(JobFlow, TwoPageDocumentOfEachSample) {
       ASSERT_TRUE(Image(r[i]).Valid()) << i;
       EXPECT_EQ((Image(r[i]).JobFlags() & kDocImage) != 0, i == 0) << i;
     }
+    // Monochrome documents hold the transfer tables from the document start; colour
+    // documents never read any.
+    for (size_t i : {3u, 6u, 8u, 11u}) EXPECT_EQ(Image(r[i]).HasXferTables(), !s.color) << i;
+    // Without a layout the devmode's TrueType download byte is the application's.
+    EXPECT_EQ(BYTE(r[1].payload[offsetof(DriverDevmode, ttDownloadMethod)]), defaults_.ttDownloadMethod);
     EXPECT_EQ(Image(r[3]).PageCount(), 0u);
     EXPECT_EQ(Image(r[6]).PageCount(), 1u);
     EXPECT_EQ(Image(r[11]).PageCount(), 2u);
@@ -96,6 +101,22 @@ TEST_F(JobFlow, DocumentWithoutANameHasNoNameRecord) {
   Print(nullptr, 1, "x");
   const std::vector<BYTE> expected = {REC_PDEV, REC_DEVMODE, REC_PDEV, REC_DEVMODE, REC_DATA, REC_PDEV, REC_DEVMODE};
   EXPECT_EQ(Types(Records()), expected);
+}
+
+// The output comment level is read from the printer data at every document start.
+TEST_F(JobFlow, CommentLevelFromThePrinterData) {
+  Printer p = Setup("qlx600");
+  Open(p);
+  for (BYTE level : {BYTE(2), BYTE(0)}) {
+    SCOPED_TRACE(int(level));
+    BYTE value[] = {level, 7};
+    ASSERT_EQ(SetPrinterDataW(p.handle, const_cast<LPWSTR>(u"WritePDLComment"), REG_BINARY, value, sizeof value), 0u);
+    PlatEngClearRecords(PlatEngDevicePrinter(dc_));
+    Print(nullptr, 1, "");
+    const std::vector<Record> r = Records();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(Image(r[0]).CommentLevel(), level);
+  }
 }
 
 // A poster of 2 x 2 tiles: the page is drawn once per tile; the tiles are separated by
@@ -192,6 +213,8 @@ TEST_F(JobFlow, NupFrameOncePerSubPage) {
       EXPECT_EQ(d.substr(d.size() - 4), "\x1B%0A");
     }
     EXPECT_EQ(framed, 5);
+    // Under N-up TrueType fonts go as outlines also for simulated styles.
+    EXPECT_TRUE(BYTE(r[1].payload[offsetof(DriverDevmode, ttDownloadMethod)]) & 0x10);
     EXPECT_EQ(LayoutValue(r[0], offsetof(LAYOUT, nupCount)), 4);
     PlatEngDeleteDevice(dc_);
     dc_ = 0;
