@@ -267,18 +267,24 @@ TEST_F(PrintJob, TheOutputFileOverridesThePort) {
   EXPECT_EQ(testsupport::ReadHostFile(plat::RootFolder() + "/drive.prn"), "imagedevmodepage1;");
 }
 
+// A TCP socket bound to a free loopback port.
+int BoundLoopback(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
 // A loopback listener stands for a printer's raw port.
 class Listener {
  public:
   Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = BoundLoopback(&port_);
     listen(fd_, 1);
     thread_ = std::thread([this] {
       int c = accept(fd_, nullptr, nullptr);
@@ -336,15 +342,9 @@ TEST_F(PrintJob, ARawTcpPortGetsTheJobAndAFailedJobResetsIt) {
 }
 
 TEST_F(PrintJob, AnUnreachablePortFailsBeforeAnyHook) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
-  close(probe);  // nothing listens there now
-  std::u16string name = W(("socket://127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str());
+  int port = 0;
+  close(BoundLoopback(&port));  // nothing listens there now
+  std::u16string name = W(("socket://127.0.0.1:" + std::to_string(port)).c_str());
   ASSERT_NE(Start(name.c_str()), 0u);
   SpoolDocument(1);
   EXPECT_FALSE(EndDocPrinter(h_));

@@ -57,12 +57,34 @@ DWORD WriteAll(int fd, const void* data, DWORD size, bool socket) {
   return 0;
 }
 
-// A file: the job goes to a temporary beside it, renamed over it only at the end.
-class FilePort : public Port {
+// A descriptor written as the job comes: a character device, where nothing can be
+// taken back, and the base of the file port.
+class DevicePort : public Port {
  public:
-  FilePort(std::string target, std::string temp, int fd) : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
-  ~FilePort() override { Discard(); }
+  explicit DevicePort(int fd) : fd_(fd) {}
+  ~DevicePort() override { DevicePort::Discard(); }
   DWORD Write(const void* data, DWORD size) override { return fd_ < 0 ? ERROR_WRITE_FAULT : WriteAll(fd_, data, size, false); }
+  DWORD Commit() override {
+    if (fd_ < 0) return ERROR_WRITE_FAULT;
+    int rc = close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : WriteError(errno);
+  }
+  void Discard() override {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ protected:
+  int fd_;
+};
+
+// A file: the job goes to a temporary beside it, renamed over it only at the end.
+class FilePort : public DevicePort {
+ public:
+  FilePort(std::string target, std::string temp, int fd)
+      : DevicePort(fd), target_(std::move(target)), temp_(std::move(temp)) {}
+  ~FilePort() override { FilePort::Discard(); }
   DWORD Commit() override {
     if (fd_ < 0) return ERROR_WRITE_FAULT;
     int fd = fd_;
@@ -76,36 +98,13 @@ class FilePort : public Port {
     return 0;
   }
   void Discard() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    DevicePort::Discard();
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
   }
 
  private:
   std::string target_, temp_;
-  int fd_;
-};
-
-// A character device: written as the job comes; nothing to take back.
-class DevicePort : public Port {
- public:
-  explicit DevicePort(int fd) : fd_(fd) {}
-  ~DevicePort() override { Discard(); }
-  DWORD Write(const void* data, DWORD size) override { return fd_ < 0 ? ERROR_WRITE_FAULT : WriteAll(fd_, data, size, false); }
-  DWORD Commit() override {
-    if (fd_ < 0) return ERROR_WRITE_FAULT;
-    int rc = close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : WriteError(errno);
-  }
-  void Discard() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
 };
 
 // A raw TCP connection: the device reads the job as it is sent. Sent bytes cannot be
