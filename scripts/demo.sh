@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main job: build, then take the sample printers as far as the system goes today:
-# install both into a fresh root as the spooler does, and show what their printer
-# interface answers (device capabilities) and their default settings.
+# The main job: build, install both sample printers into a fresh root as the spooler
+# does, show what their printer interface answers (device capabilities) and their
+# default settings, and print the sample documents (samples/documents/) to job files
+# under out/jobs/. A job that fails is reported and makes the script fail; its job file
+# is not written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -19,3 +21,20 @@ for p in "QLX 600:qlx600" "QCX 450:qcx450"; do
   build/bin/quadrell settings "$name" > "out/$file-settings.txt"
 done
 echo "installed printers: out/printers.txt; capabilities and settings: out/*-caps.txt, out/*-settings.txt"
+
+# The report is 2-up on duplex sheets with a tray change: the QLX 600 has both.
+rm -rf out/jobs
+mkdir -p out/jobs
+failed=0
+for job in "QLX 600:qlx600:letter" "QLX 600:qlx600:report-2up-duplex" "QLX 600:qlx600:handout-4up" \
+           "QCX 450:qcx450:letter" "QCX 450:qcx450:handout-4up"; do
+  IFS=: read -r model file doc <<< "$job"
+  out="out/jobs/$file-$doc.prn"
+  if build/bin/quadrell print "Quadrell $model" "samples/documents/$doc.json" -o "$PWD/$out"; then
+    echo "printed samples/documents/$doc.json on Quadrell $model: $out"
+  else
+    echo "FAILED: samples/documents/$doc.json on Quadrell $model (no job file)" >&2
+    failed=1
+  fi
+done
+exit $failed

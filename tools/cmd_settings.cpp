@@ -38,8 +38,6 @@ const char kUsage[] =
     "\n"
     "keywords (* can be changed):\n";
 
-constexpr LONG kMaxCopies = 999;
-
 struct Assignment {
   const Keyword* keyword;
   std::string text;
@@ -51,23 +49,6 @@ void PrintUsage(FILE* out) {
   const Keyword* all = tools::Keywords(&n);
   for (size_t i = 0; i < n; ++i)
     fprintf(out, "  %c %-24s %s\n", all[i].settable ? '*' : ' ', all[i].name, all[i].help);
-}
-
-bool ParseInteger(const std::string& text, LONG* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 10);
-  if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
-  *value = LONG(v);
-  return true;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 void PrintOptions(const tools::PrinterSession& s, DWORD keyword) {
@@ -98,45 +79,6 @@ void Show(const tools::PrinterSession& s) {
       printf("%s = %d\n", k.name, int(v));
     }
   }
-}
-
-// The value an assignment asks for; false with a message when it names no option or is
-// not an integer.
-bool ValueOf(const tools::PrinterSession& s, const Assignment& a, LONG* value, std::string* why) {
-  if (a.keyword->kind == KeywordKind::Number) {
-    if (ParseInteger(a.text, value)) return true;
-    *why = "is not an integer";
-    return false;
-  }
-  const LONG n = s.OptionCount(a.keyword->number);
-  std::string names;
-  for (LONG i = 0; i < n; ++i) {
-    std::string name = s.OptionName(a.keyword->number, i);
-    if (SameIgnoringCase(name, a.text)) {
-      *value = i;
-      return true;
-    }
-    names += (i ? ", " : "") + name;
-  }
-  *why = n > 0 ? "names no option (options: " + names + ")" : "names no option (the printer has none)";
-  return false;
-}
-
-// Sets one value; it counts as taken only when the setter reports it stored and the
-// setting reads back as asked (setters clamp or ignore some values).
-bool Apply(const tools::PrinterSession& s, const Assignment& a, std::string* why) {
-  LONG value = 0;
-  if (!ValueOf(s, a, &value, why)) return false;
-  // The API takes any positive count; the printer prints at most what its capabilities
-  // say, and a job asking for more is not admitted.
-  if (a.keyword->number == DDI_COPIES && (value < 1 || value > kMaxCopies)) {
-    *why = "is out of range (1 to " + std::to_string(kMaxCopies) + ")";
-    return false;
-  }
-  const LONG r = s.Set(a.keyword->number, value);
-  if ((r == 1 || r == value) && s.Get(a.keyword->number) == value) return true;
-  *why = "is refused by the printer driver (out of range or not offered)";
-  return false;
 }
 
 }  // namespace
@@ -191,7 +133,7 @@ int CmdSettings(int argc, char** argv) {
   }
   for (const Assignment& a : assignments) {
     std::string why;
-    if (!Apply(session, a, &why)) {
+    if (!tools::ApplySetting(session, *a.keyword, a.text, &why)) {
       fprintf(stderr, "quadrell settings: %s=%s: the value %s; nothing was changed\n", a.keyword->name,
               a.text.c_str(), why.c_str());
       session.EndDefaults(false);

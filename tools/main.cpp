@@ -16,6 +16,7 @@
   X("list", CmdList, "list the installed printers") \
   X("caps", CmdCaps, "show a printer's device capabilities") \
   X("settings", CmdSettings, "show or change a printer's default settings") \
+  X("print", CmdPrint, "print a document file to an installed printer") \
   X("remove", CmdRemove, "remove an installed printer")
 
 #define QUADRELL_DECLARE(name, fn, summary) int fn(int argc, char** argv);

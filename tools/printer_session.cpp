@@ -3,7 +3,12 @@
 // read and changed through the DLL's settings API.
 #include "printer_session.h"
 
+#include <settings/ddi.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +24,7 @@ typedef LONG (*PFN_NumOptions)(DriverDevmode*, DWORD);
 typedef BOOL (*PFN_OptionText)(DriverDevmode*, DWORD, LONG, LPWSTR, LONG*);
 typedef LONG (*PFN_SetDialogResult)(DriverDevmode*, LONG);
 
+constexpr LONG kMaxCopies = 999;
 constexpr LONG kDialogCancelled = 0;
 constexpr LONG kDialogOk = 1;
 
@@ -45,7 +51,61 @@ std::string OptionText(const PrinterSession& s, const char* entry, DWORD keyword
   return plat::WideToUtf8(buf.data());
 }
 
+bool ParseInteger(const std::string& text, LONG* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  if (errno || *end || v < INT32_MIN || v > INT32_MAX) return false;
+  *value = LONG(v);
+  return true;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The value a setting's text asks for; false with a message when it names no option or
+// is not an integer.
+bool ValueOf(const PrinterSession& s, const Keyword& k, const std::string& text, LONG* value, std::string* why) {
+  if (k.kind == KeywordKind::Number) {
+    if (ParseInteger(text, value)) return true;
+    *why = "is not an integer";
+    return false;
+  }
+  const LONG n = s.OptionCount(k.number);
+  std::string names;
+  for (LONG i = 0; i < n; ++i) {
+    std::string name = s.OptionName(k.number, i);
+    if (SameIgnoringCase(name, text)) {
+      *value = i;
+      return true;
+    }
+    names += (i ? ", " : "") + name;
+  }
+  *why = n > 0 ? "names no option (options: " + names + ")" : "names no option (the printer has none)";
+  return false;
+}
+
 }  // namespace
+
+bool ApplySetting(const PrinterSession& s, const Keyword& k, const std::string& text, std::string* why) {
+  LONG value = 0;
+  if (!ValueOf(s, k, text, &value, why)) return false;
+  // The API takes any positive count; the printer prints at most what its capabilities
+  // say, and a job asking for more is not admitted.
+  if (k.number == DDI_COPIES && (value < 1 || value > kMaxCopies)) {
+    *why = "is out of range (1 to " + std::to_string(kMaxCopies) + ")";
+    return false;
+  }
+  const LONG r = s.Set(k.number, value);
+  if ((r == 1 || r == value) && s.Get(k.number) == value) return true;
+  *why = "is refused by the printer driver (out of range or not offered)";
+  return false;
+}
 
 std::string ErrorText(DWORD error) {
   switch (error) {

@@ -7,6 +7,8 @@
 #include <plat/win32.h>
 #include <settings/drvdevmode.h>
 
+#include "keywords.h"
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,12 @@ class PrinterSession {
   DriverDevmode* dm_ = nullptr;
   bool locked_ = false;
 };
+
+// Sets a keyword to a value as a user types it (an option's name, or an integer)
+// through the settings API on the session's devmode. It counts as taken only when the
+// setter reports it stored and the setting reads back as asked (setters clamp or ignore
+// some values); false with why it was not.
+bool ApplySetting(const PrinterSession& s, const Keyword& k, const std::string& text, std::string* why);
 
 // A Windows error as a short text for messages.
 std::string ErrorText(DWORD error);

@@ -295,7 +295,8 @@ PLAT_API DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pTy
                                  DWORD nSize, LPDWORD pcbNeeded);
 PLAT_API DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cjData);
 
-// One call is one record of the printer's current job, kept with its length.
+// One call is one record of the printer's current job, kept with its length: in the
+// job's spool file while the handle has a print job (an empty write adds none).
 PLAT_API BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 
 PLAT_API HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
@@ -348,6 +349,8 @@ PLAT_API VOID PlatEngDeleteDevice(HANDLE dc);
 PLAT_API BOOL PlatEngStartDoc(HANDLE dc, LPCWSTR docName, DWORD jobId);
 // One page: DrvStartPage, the drawing, DrvSendPage; on a banding surface DrvStartBanding
 // and DrvNextBand with the drawing replayed per band until the band origin is (-1, -1).
+// While the device's printer handle has a print job (plat/printjob.h), StartPagePrinter
+// comes before the page and EndPagePrinter after it.
 PLAT_API BOOL PlatEngPage(HANDLE dc, PLATENG_DRAWPROC draw, void* context);
 PLAT_API BOOL PlatEngEndDoc(HANDLE dc, FLONG flags);
 // ResetDC between pages: enable a device for the new devmode, DrvResetPDEV(old, new),
@@ -367,7 +370,8 @@ PLAT_API BOOL PlatEngSurfaceBanding(HSURF hsurf);
 // Looks a driver hook up in a device's function table (null when the driver has none).
 PLAT_API PFN PlatEngDeviceHook(HANDLE dc, ULONG index);
 
-// The records of a printer's job, in order (one per EngWritePrinter call).
+// The records of a printer's job, in order (one per EngWritePrinter call): read back
+// from the spool file while the handle has a print job, else kept in memory.
 PLAT_API DWORD PlatEngRecordCount(HANDLE hPrinter);
 // A pointer to record i and its length; null past the end. Valid until the next write.
 PLAT_API const BYTE* PlatEngRecord(HANDLE hPrinter, DWORD i, DWORD* size);

@@ -3,6 +3,7 @@
 // NT 4.0 engine does.
 #include <plat/errors.h>
 #include <plat/module.h>
+#include <plat/printjob.h>
 #include <plat/spooler.h>
 #include <plat/system.h>
 
@@ -174,6 +175,28 @@ bool StartDoc(Dc& dc) {
   return start(so, dc.docName.empty() ? nullptr : reinterpret_cast<LPWSTR>(dc.docName.data()), dc.jobId);
 }
 
+// DrvStartPage, the drawing, DrvSendPage; or the bands of a banding surface.
+BOOL RunPage(Dc& dc, SURFOBJ* so, PLATENG_DRAWPROC draw, void* context) {
+  if (PlatEngSurfaceBanding(dc.dev.hsurf)) {
+    auto startBanding = Fn<PFN_DrvStartBanding>(dc, INDEX_DrvStartBanding);
+    auto nextBand = Fn<PFN_DrvNextBand>(dc, INDEX_DrvNextBand);
+    POINTL origin{0, 0};
+    if (!startBanding || !nextBand || !startBanding(so, &origin)) return FALSE;
+    // A bounded number of bands: a driver that never answers (-1, -1) cannot hang us.
+    for (int band = 0; band < 4096; ++band) {
+      if (draw && !draw(so, context)) return FALSE;
+      if (!nextBand(so, &origin)) return FALSE;
+      if (origin.x == -1 && origin.y == -1) return TRUE;
+    }
+    return FALSE;
+  }
+  auto start = Fn<PFN_DrvStartPage>(dc, INDEX_DrvStartPage);
+  auto send = Fn<PFN_DrvSendPage>(dc, INDEX_DrvSendPage);
+  if (!start || !send || !start(so)) return FALSE;
+  if (draw && !draw(so, context)) return FALSE;
+  return send(so);
+}
+
 }  // namespace
 
 HANDLE PlatEngCreateDevice(LPCWSTR printerName, const DEVMODEW* devmode) {
@@ -249,24 +272,13 @@ BOOL PlatEngPage(HANDLE h, PLATENG_DRAWPROC draw, void* context) {
   Dc* dc = Find(h);
   SURFOBJ* so = dc ? Surface(*dc) : nullptr;
   if (!so) return FALSE;
-  if (PlatEngSurfaceBanding(dc->dev.hsurf)) {
-    auto startBanding = Fn<PFN_DrvStartBanding>(*dc, INDEX_DrvStartBanding);
-    auto nextBand = Fn<PFN_DrvNextBand>(*dc, INDEX_DrvNextBand);
-    POINTL origin{0, 0};
-    if (!startBanding || !nextBand || !startBanding(so, &origin)) return FALSE;
-    // A bounded number of bands: a driver that never answers (-1, -1) cannot hang us.
-    for (int band = 0; band < 4096; ++band) {
-      if (draw && !draw(so, context)) return FALSE;
-      if (!nextBand(so, &origin)) return FALSE;
-      if (origin.x == -1 && origin.y == -1) return TRUE;
-    }
-    return FALSE;
-  }
-  auto start = Fn<PFN_DrvStartPage>(*dc, INDEX_DrvStartPage);
-  auto send = Fn<PFN_DrvSendPage>(*dc, INDEX_DrvSendPage);
-  if (!start || !send || !start(so)) return FALSE;
-  if (draw && !draw(so, context)) return FALSE;
-  return send(so);
+  // In a print job the spooler hears of the page too, as around GDI's StartPage and
+  // EndPage: its start before the driver's page records, its end after them.
+  const bool job = PlatPrinterInJob(dc->printer);
+  if (job && !StartPagePrinter(dc->printer)) return FALSE;
+  BOOL ok = RunPage(*dc, so, draw, context);
+  if (job && !EndPagePrinter(dc->printer)) return FALSE;
+  return ok;
 }
 
 BOOL PlatEngEndDoc(HANDLE h, FLONG flags) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "spooler/jobs.h"
 
 namespace plat::engine {
 namespace {
@@ -261,25 +262,38 @@ BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritte
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(Mutex());
-  State& s = S();
-  if (s.failWriteAt > 0 && --s.failWriteAt == 0) {
-    s.failWriteAt = -1;
-    SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(Mutex());
+    State& s = S();
+    if (s.failWriteAt > 0 && --s.failWriteAt == 0) {
+      s.failWriteAt = -1;
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
   }
-  s.records[hPrinter].emplace_back(static_cast<const char*>(pBuf), cbBuf);
+  // Inside a print job the record goes to the job's spool file.
+  if (BOOL ok; plat::jobs::SpoolRecord(hPrinter, pBuf, cbBuf, &ok)) {
+    if (ok && pcWritten) *pcWritten = cbBuf;
+    return ok;
+  }
+  std::lock_guard<std::mutex> lock(Mutex());
+  S().records[hPrinter].emplace_back(static_cast<const char*>(pBuf), cbBuf);
   if (pcWritten) *pcWritten = cbBuf;
   return TRUE;
 }
 
 DWORD PlatEngRecordCount(HANDLE hPrinter) {
+  if (DWORD n = 0; plat::jobs::RecordCount(hPrinter, &n)) return n;
   std::lock_guard<std::mutex> lock(Mutex());
   auto it = S().records.find(hPrinter);
   return it == S().records.end() ? 0 : static_cast<DWORD>(it->second.size());
 }
 
 const BYTE* PlatEngRecord(HANDLE hPrinter, DWORD i, DWORD* size) {
+  if (const std::string* r = nullptr; plat::jobs::RecordAt(hPrinter, i, &r)) {
+    if (r && size) *size = static_cast<DWORD>(r->size());
+    return r ? reinterpret_cast<const BYTE*>(r->data()) : nullptr;
+  }
   std::lock_guard<std::mutex> lock(Mutex());
   auto it = S().records.find(hPrinter);
   if (it == S().records.end() || i >= it->second.size()) return nullptr;

@@ -15,6 +15,7 @@
 
 #include "base/handles.h"
 #include "base/internal.h"
+#include "spooler/jobs.h"
 #include "store/store.h"
 
 namespace {
@@ -505,6 +506,7 @@ BOOL OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW /*defaults*
 }
 
 BOOL ClosePrinter(HANDLE printer) {
+  plat::jobs::HandleClosing(printer);  // a job still open goes with its handle
   std::lock_guard<std::mutex> lock(plat::store::Mutex());
   OpenedPrinter* p = Opened(printer);
   if (!p) return Fail(ERROR_INVALID_HANDLE);
@@ -680,6 +682,8 @@ BOOL GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LP
 // take long (a large job, a slow device), and every store call of the process waits
 // for the lock.
 BOOL WritePrinter(HANDLE printer, LPVOID buf, DWORD cb, LPDWORD written) {
+  // The handle a spooler-side library writes a job through: the job's port.
+  if (BOOL ok; written && (buf || !cb) && plat::jobs::WritePort(printer, buf, cb, written, &ok)) return ok;
   std::shared_ptr<PortFile> port;
   std::string path;
   unsigned changes = 0;

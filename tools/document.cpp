@@ -1,0 +1,175 @@
+// Reading a document file. Everything in it is checked before it is used: the document
+// comes from the user and names settings the driver is asked to take.
+#include "document.h"
+
+#include <nlohmann/json.hpp>
+#include <plat/strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tools {
+namespace {
+
+// Ordered: settings are applied in the order the document gives them.
+using json = nlohmann::ordered_json;
+
+const char* TypeName(const json& v) { return v.type_name(); }
+
+// A settings object: keyword names with option names or integers.
+bool ReadSettings(const json& v, const std::string& where, std::vector<DocumentSetting>* out, std::string* error) {
+  if (!v.is_object()) {
+    *error = where + " must be an object of keyword names and values, not " + TypeName(v);
+    return false;
+  }
+  for (const auto& [name, value] : v.items()) {
+    DocumentSetting s{FindKeyword(name), {}};
+    if (!s.keyword) {
+      *error = where + ": unknown keyword '" + name + "' (see 'quadrell settings --help')";
+      return false;
+    }
+    if (!s.keyword->settable) {
+      *error = where + ": '" + name + "' cannot be changed";
+      return false;
+    }
+    if (value.is_string())
+      s.value = value.get<std::string>();
+    else if (value.is_number_integer())
+      s.value = value.dump();
+    else {
+      *error = where + ": the value of '" + name + "' must be a string or an integer, not " + TypeName(value);
+      return false;
+    }
+    out->push_back(std::move(s));
+  }
+  return true;
+}
+
+bool ReadPage(const json& v, size_t index, DocumentPage* page, std::string* error) {
+  const std::string where = "page " + std::to_string(index + 1);
+  if (!v.is_object()) {
+    *error = where + " must be an object, not " + TypeName(v);
+    return false;
+  }
+  for (const auto& [key, value] : v.items()) {
+    if (key == "settings") {
+      if (!ReadSettings(value, where + " settings", &page->settings, error)) return false;
+    } else if (key == "ops") {
+      // Drawing operations come with the vector renderer; until then only their form is
+      // checked.
+      if (!value.is_array()) {
+        *error = where + ": \"ops\" must be an array, not " + std::string(TypeName(value));
+        return false;
+      }
+    } else {
+      *error = where + ": unknown key \"" + key + "\" (a page holds \"settings\" and \"ops\")";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
+  *doc = Document{};
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    // The parser's message names the place: "[json.exception.parse_error.101] parse
+    // error at line 3, column 5: ...".
+    *error = std::string("not a JSON document: ") + e.what();
+    return false;
+  }
+  if (!root.is_object()) {
+    *error = std::string("the document must be a JSON object, not ") + TypeName(root);
+    return false;
+  }
+  bool hasPages = false;
+  for (const auto& [key, value] : root.items()) {
+    if (key == "name") {
+      if (!value.is_string()) {
+        *error = std::string("\"name\" must be a string, not ") + TypeName(value);
+        return false;
+      }
+      doc->hasName = true;
+      doc->name = value.get<std::string>();
+      if (plat::Utf8ToWide(doc->name).size() > kMaxDocumentName) {
+        *error = "\"name\" is longer than " + std::to_string(kMaxDocumentName) + " characters";
+        return false;
+      }
+    } else if (key == "settings") {
+      if (!ReadSettings(value, "\"settings\"", &doc->settings, error)) return false;
+    } else if (key == "pages") {
+      if (!value.is_array()) {
+        *error = std::string("\"pages\" must be an array of pages, not ") + TypeName(value);
+        return false;
+      }
+      if (value.size() > kMaxDocumentPages) {
+        *error = "\"pages\" holds more than " + std::to_string(kMaxDocumentPages) + " pages";
+        return false;
+      }
+      doc->pages.resize(value.size());
+      for (size_t i = 0; i < value.size(); ++i)
+        if (!ReadPage(value[i], i, &doc->pages[i], error)) return false;
+      hasPages = true;
+    } else {
+      *error = "unknown key \"" + key + "\" (a document holds \"name\", \"settings\" and \"pages\")";
+      return false;
+    }
+  }
+  if (!hasPages || doc->pages.empty()) {
+    *error = "the document has no pages (\"pages\" must hold at least one)";
+    return false;
+  }
+  return true;
+}
+
+bool ReadDocument(const std::string& path, Document* doc, std::string* error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *error = strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "not a file";
+    return false;
+  }
+  if (size_t(st.st_size) > kMaxDocumentBytes) {
+    *error = "larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    *error = "cannot be read";
+    return false;
+  }
+  return ParseDocument(text.str(), doc, error);
+}
+
+bool ParseAssignment(const std::string& arg, DocumentSetting* setting, std::string* error) {
+  size_t eq = arg.find('=');
+  if (eq == std::string::npos) {
+    *error = "'" + arg + "' is not KEYWORD=VALUE";
+    return false;
+  }
+  setting->keyword = FindKeyword(arg.substr(0, eq));
+  setting->value = arg.substr(eq + 1);
+  if (!setting->keyword) {
+    *error = "unknown keyword '" + arg.substr(0, eq) + "' (see 'quadrell settings --help')";
+    return false;
+  }
+  if (!setting->keyword->settable) {
+    *error = "'" + std::string(setting->keyword->name) + "' cannot be changed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tools
