@@ -94,6 +94,66 @@ TEST(PathMapping, ExistingSpellingIsFoundIgnoringCaseAndExactWins) {
   CloseHandle(h);
 }
 
+// Each lookup asks the disk afresh: a file that appears, is renamed or gains an exact
+// spelling after earlier lookups is found as it now stands, in drive and host paths.
+TEST(PathMapping, LookupsFollowChangesOnDisk) {
+  const std::string dir = Root() + "/windows";
+  const std::string host = Root() + "/TEMP/../WINDOWS/Book.dat";  // folders mis-cased
+  struct Step {
+    const char* from;    // renamed to `to` on the host, or removed when `to` is nullptr
+    const char* to;      // made on the host below the folder unless renamed
+    const char* found;   // what both paths resolve to below the folder
+    bool exists;
+  };
+  const Step steps[] = {
+      {nullptr, nullptr, "Book.dat", false},  // new: kept as given by the drive path
+      {nullptr, "BOOK.DAT", "BOOK.DAT", true},
+      {"BOOK.DAT", "book.Dat", "book.Dat", true},  // renamed
+      {nullptr, "Book.dat", "Book.dat", true},     // the exact spelling wins
+      {"Book.dat", nullptr, "book.Dat", true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.found);
+    if (s.from && s.to) {
+      ASSERT_EQ(rename((dir + "/" + s.from).c_str(), (dir + "/" + s.to).c_str()), 0);
+    } else if (s.from) {
+      ASSERT_EQ(unlink((dir + "/" + s.from).c_str()), 0);
+    } else if (s.to) {
+      WriteHostFile(dir + "/" + s.to, s.to);
+    }
+    EXPECT_EQ(plat::HostPath("C:\\WINDOWS\\Book.dat"), dir + "/" + s.found);
+    EXPECT_EQ(plat::HostPath(host), dir + "/" + s.found);
+    EXPECT_EQ(GetFileAttributesA("C:\\windows\\BOOK.dat") != INVALID_FILE_ATTRIBUTES, s.exists);
+  }
+}
+
+// Links are followed when a file is opened or its attributes read, not when it is
+// deleted; a dangling one names no file to open.
+TEST(PathMapping, SymbolicLinks) {
+  WriteHostFile(Root() + "/temp/target.ini", "t");
+  ASSERT_EQ(symlink((Root() + "/temp/target.ini").c_str(), (Root() + "/windows/link.ini").c_str()), 0);
+  ASSERT_EQ(symlink((Root() + "/temp").c_str(), (Root() + "/windows/folder").c_str()), 0);
+  ASSERT_EQ(symlink((Root() + "/temp/none").c_str(), (Root() + "/windows/dangling").c_str()), 0);
+
+  EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\LINK.INI"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\Folder"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  HANDLE h = CreateFileA("C:\\WINDOWS\\Link.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char c = 0;
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(h, &c, 1, &n, nullptr));
+  EXPECT_EQ(c, 't');
+  CloseHandle(h);
+  EXPECT_EQ(CreateFileA("C:\\WINDOWS\\folder", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID_HANDLE_VALUE);
+  EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateFileA("C:\\WINDOWS\\dangling", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0), INVALID_HANDLE_VALUE);
+  EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
+
+  EXPECT_TRUE(DeleteFileA("C:\\WINDOWS\\LINK.ini"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Root() + "/windows/link.ini")));
+  EXPECT_EQ(ReadHostFile(Root() + "/temp/target.ini"), "t");
+}
+
 TEST(PathMapping, HostAndRelativePaths) {
   std::string host = Root() + "/temp/host.txt";
   EXPECT_EQ(plat::HostPath(host), host);

@@ -3,6 +3,7 @@
 #pragma once
 #include <plat/win32.h>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,11 +19,19 @@ struct Resolved {
   std::string host;
   bool parentMissing = false;
   bool exists = false;  // the whole path names something that exists
+  // The lstat the lookup took of the last component, when it took one (so that the
+  // callers need not ask the host again).
+  bool statKnown = false;
+  struct stat st {};
 };
 
 // Maps a UTF-8 Windows or host path. FALSE (with the Win32 error in *err) for an empty
 // path or a drive letter that is not a letter.
 bool Resolve(std::string_view path, Resolved& out, DWORD* err);
+
+// The stat of a resolved path (symbolic links followed): the lookup's own when it had
+// one of something that is no link, else a fresh one. 0, or -1 with errno.
+int StatResolved(const Resolved& r, struct stat* st);
 
 // Names handed to the A and W functions, as UTF-8.
 std::string FromAnsi(LPCSTR s);

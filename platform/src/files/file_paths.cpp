@@ -21,27 +21,17 @@ std::u16string Folded(std::string_view utf8) {
   return w;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-std::string Join(const std::vector<std::string>& parts) {
-  if (parts.empty()) return "/";
-  std::string s;
-  for (const auto& p : parts) {
-    s += '/';
-    s += p;
-  }
-  return s;
-}
-
-void Split(std::string_view s, std::vector<std::string>& parts) {
+// Appends the components of `s` to the host path `host` ("" standing for "/"),
+// skipping empty ones, so that doubled and trailing slashes vanish.
+void AppendComponents(std::string& host, std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     size_t j = s.find('/', i);
     if (j == std::string_view::npos) j = s.size();
-    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    if (j > i) {
+      host += '/';
+      host += s.substr(i, j - i);
+    }
     i = j + 1;
   }
 }
@@ -60,28 +50,42 @@ bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The spelling of `name` in folder `dir`: the exact name when it exists, else its
-// lower-case spelling when that exists (the usual case for the Windows tree, which
-// lives in lower case on disk; one stat instead of a scan), else the first entry
-// that matches ignoring case, else empty.
-std::string FindInFolder(const std::string& dir, const std::string& name) {
-  std::string prefix = (dir == "/" ? "" : dir) + "/";
-  if (Exists(prefix + name)) return name;
-  std::string lower = name;
-  for (auto& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  if (lower != name && Exists(prefix + lower)) return lower;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {};
+// Appends to `dir` (a host path, "" for "/") the spelling of `name` in it: the exact
+// name when it exists, else its lower-case spelling when that exists (the usual case
+// for the Windows tree, which lives in lower case on disk; one lstat instead of a
+// scan), else the first entry that matches ignoring case. False, `dir` unchanged,
+// when none does. *st is the entry's lstat when it was found by one.
+bool AppendFromFolder(std::string& dir, std::string_view name, struct stat* st, bool* statKnown) {
+  const size_t at = dir.size();
+  dir += '/';
+  dir += name;
+  *statKnown = lstat(dir.c_str(), st) == 0;
+  if (*statKnown) return true;
+  bool hasUpper = false;
+  for (size_t i = at + 1; i < dir.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(dir[i]);
+    if (c >= 'A' && c <= 'Z') {
+      dir[i] = static_cast<char>(c - 'A' + 'a');
+      hasUpper = true;
+    }
+  }
+  *statKnown = hasUpper && lstat(dir.c_str(), st) == 0;
+  if (*statKnown) return true;
+  dir.resize(at);
+  DIR* d = opendir(at ? dir.c_str() : "/");
+  if (!d) return false;
   bool asciiName = IsAscii(name);
   std::u16string want = Folded(name);
-  std::string found;
+  bool found = false;
   while (dirent* e = readdir(d)) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
     // A non-ASCII entry may still fold onto an ASCII name, so only ASCII pairs skip folding.
     bool match = asciiName && IsAscii(n) ? AsciiEqualIgnoringCase(n, name) : Folded(n) == want;
     if (match) {
-      found = std::string(n);
+      dir += '/';
+      dir += n;
+      found = true;
       break;
     }
   }
@@ -103,8 +107,8 @@ bool Resolve(std::string_view path, Resolved& out, DWORD* err) {
     if (c == '\\') c = '/';
   }
 
-  std::vector<std::string> parts;  // the host path's components
-  size_t floor = 0;                // ".." never climbs above this many components
+  std::string host;   // the host path so far, "" standing for "/"
+  size_t floor = 0;   // ".." never shortens it below this many characters
   std::string_view rest = p;
   if (hostPath) {
     rest = std::string_view(p).substr(1);
@@ -114,59 +118,93 @@ bool Resolve(std::string_view path, Resolved& out, DWORD* err) {
       if (err) *err = ERROR_INVALID_NAME;
       return false;
     }
-    Split(plat::RootFolder(), parts);
+    AppendComponents(host, plat::RootFolder());
     char lower = static_cast<char>(std::tolower(letter));
-    if (lower != 'c') parts.push_back(std::string("drive-") + lower);
-    floor = parts.size();
+    if (lower != 'c') {
+      host += "/drive-";
+      host += lower;
+    }
+    floor = host.size();
     rest = std::string_view(p).substr(2);
   } else if (p[0] == '/') {
     // "\WINDOWS\x": the root of the current drive, which is always C:.
-    Split(plat::RootFolder(), parts);
-    floor = parts.size();
+    AppendComponents(host, plat::RootFolder());
+    floor = host.size();
   } else {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) {
       if (err) *err = ERROR_PATH_NOT_FOUND;
       return false;
     }
-    Split(cwd, parts);
+    AppendComponents(host, cwd);
   }
 
   // "." and ".." are taken lexically first, as Windows does, so "x\..\y" needs no x.
-  std::vector<std::string> raw, comps;
-  Split(rest, raw);
-  for (auto& c : raw) {
-    if (c == ".") continue;
+  std::vector<std::string_view> comps;
+  for (size_t i = 0; i < rest.size();) {
+    size_t j = rest.find('/', i);
+    if (j == std::string_view::npos) j = rest.size();
+    std::string_view c = rest.substr(i, j - i);
+    i = j + 1;
+    if (c.empty() || c == ".") continue;
     if (c == "..") {
       if (!comps.empty()) {
         comps.pop_back();
-      } else if (parts.size() > floor) {
-        parts.pop_back();
+      } else if (host.size() > floor) {
+        host.resize(host.rfind('/'));
       }
       continue;
     }
-    comps.push_back(std::move(c));
+    comps.push_back(c);
   }
+
+  // The whole path as given exists: then every component exists in that spelling, and
+  // a walk would find each by its first lstat. One lstat settles it. Not tried where a
+  // folder of a drive path has capitals: the drive's folders live in lower case on
+  // disk, so "C:\WINDOWS\x" would only add a failed lstat to the walk.
+  bool tryWhole = comps.empty() || floor == 0;
+  if (!tryWhole) {
+    tryWhole = true;
+    for (size_t i = 0; i + 1 < comps.size() && tryWhole; ++i)
+      for (char c : comps[i])
+        if (c >= 'A' && c <= 'Z') tryWhole = false;
+  }
+  const size_t base = host.size();
+  for (std::string_view c : comps) {
+    host += '/';
+    host += c;
+  }
+  if (comps.empty() || (tryWhole && lstat(host.c_str(), &out.st) == 0)) {
+    out.statKnown = !comps.empty() || lstat(host.empty() ? "/" : host.c_str(), &out.st) == 0;
+    out.exists = out.statKnown;
+    out.host = host.empty() ? "/" : std::move(host);
+    return true;
+  }
+  host.resize(base);
+
   bool missing = false;
   for (size_t i = 0; i < comps.size(); ++i) {
-    const std::string& c = comps[i];
-    if (!missing) {
-      std::string dir = Join(parts);
-      std::string found = FindInFolder(dir, c);
-      if (!found.empty()) {
-        parts.push_back(found);
-        continue;
-      }
-      missing = true;
-      if (i + 1 < comps.size()) out.parentMissing = true;
-    } else {
-      out.parentMissing = true;
-    }
-    parts.push_back(c);
+    if (!missing && AppendFromFolder(host, comps[i], &out.st, &out.statKnown)) continue;
+    if (!missing && i + 1 < comps.size()) out.parentMissing = true;
+    if (missing) out.parentMissing = true;
+    missing = true;
+    out.statKnown = false;
+    host += '/';
+    host += comps[i];
   }
-  out.host = Join(parts);
-  out.exists = !missing && Exists(out.host);
+  // A component found by the folder scan has no lstat of its own yet.
+  if (!missing && !out.statKnown) out.statKnown = lstat(host.c_str(), &out.st) == 0;
+  out.exists = !missing && out.statKnown;
+  out.host = std::move(host);
   return true;
+}
+
+int StatResolved(const Resolved& r, struct stat* st) {
+  if (r.statKnown && !S_ISLNK(r.st.st_mode)) {
+    *st = r.st;
+    return 0;
+  }
+  return stat(r.host.c_str(), st);
 }
 
 std::string FromAnsi(LPCSTR s) { return s ? plat::WideToUtf8(plat::AnsiToWide(s)) : std::string(); }

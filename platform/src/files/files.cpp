@@ -27,6 +27,7 @@ using plat::fileint::FromAnsi;
 using plat::fileint::FromWide;
 using plat::fileint::Resolve;
 using plat::fileint::Resolved;
+using plat::fileint::StatResolved;
 
 namespace {
 
@@ -145,7 +146,7 @@ HANDLE OpenCore(const std::string& name, DWORD access, DWORD disposition, DWORD 
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  bool existed = stat(r.host.c_str(), &st) == 0;
+  bool existed = r.exists && StatResolved(r, &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -194,8 +195,8 @@ bool ResolveExisting(const std::string& name, Resolved& r) {
 BOOL DeleteCore(const std::string& name) {
   Resolved r;
   if (!ResolveExisting(name, r)) return FALSE;
-  struct stat st;
-  if (lstat(r.host.c_str(), &st) != 0) return Fail(ErrnoToWin32(errno, r.parentMissing));
+  struct stat st = r.st;
+  if (!r.statKnown && lstat(r.host.c_str(), &st) != 0) return Fail(ErrnoToWin32(errno, r.parentMissing));
   // Windows refuses to delete folders and read-only files through DeleteFile.
   if (S_ISDIR(st.st_mode) || !(st.st_mode & 0222)) return Fail(ERROR_ACCESS_DENIED);
   if (unlink(r.host.c_str()) != 0) return Fail(ErrnoToWin32(errno, false));
@@ -206,7 +207,7 @@ DWORD AttributesCore(const std::string& name) {
   Resolved r;
   if (!ResolveExisting(name, r)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) {
+  if (StatResolved(r, &st) != 0) {
     SetLastError(ErrnoToWin32(errno, r.parentMissing));
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -221,7 +222,7 @@ BOOL StatCore(const std::string& name, PlatFileStat* out) {
   Resolved r;
   if (!ResolveExisting(name, r)) return FALSE;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return Fail(ErrnoToWin32(errno, r.parentMissing));
+  if (StatResolved(r, &st) != 0) return Fail(ErrnoToWin32(errno, r.parentMissing));
   out->size = static_cast<uint64_t>(st.st_size);
   out->mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
   return TRUE;
@@ -505,18 +506,16 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   std::string target = dst.host;
   if (dst.exists) {
     struct stat a, b;
-    bool same = stat(src.host.c_str(), &a) == 0 && stat(dst.host.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-                a.st_ino == b.st_ino;
+    const bool bKnown = StatResolved(dst, &b) == 0;
+    bool same = bKnown && StatResolved(src, &a) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     if (same) {
       // Only the spelling changes.
       target = DirName(dst.host) + "/" + LastComponent(toName);
       if (target == src.host) return TRUE;
     } else if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
       return Fail(ERROR_ALREADY_EXISTS);
-    } else {
-      struct stat t;
-      if (stat(dst.host.c_str(), &t) == 0 && (S_ISDIR(t.st_mode) || !(t.st_mode & 0222)))
-        return Fail(ERROR_ACCESS_DENIED);
+    } else if (bKnown && (S_ISDIR(b.st_mode) || !(b.st_mode & 0222))) {
+      return Fail(ERROR_ACCESS_DENIED);
     }
   }
   const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
@@ -554,7 +553,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   }
   if (dst.exists) {
     struct stat dstst;
-    if (stat(dst.host.c_str(), &dstst) != 0) {
+    if (StatResolved(dst, &dstst) != 0) {
       close(in);
       return Fail(ErrnoToWin32(errno, false));
     }
