@@ -74,7 +74,7 @@ void FreeDevmode(PCLPDEV* pdev) {
   DriverDevmode* dm = pdev->ctx.devmode;
   if (!dm) return;
   if (dm->hJobName) {
-    GlobalFree(dm->hJobName);
+    MemFree(dm->hJobName);
     dm->hJobName = 0;
   }
   ENV_FreeDevmode(dm);

@@ -168,7 +168,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   FreeJobResources(pdev);
   DriverDevmode* dm = pdev->ctx.devmode;
   if (dm->hJobName) {
-    GlobalFree(dm->hJobName);
+    MemFree(dm->hJobName);
     dm->hJobName = 0;
   }
   return DRVENG_EndJob(pdev);

@@ -386,8 +386,14 @@ TEST_F(LoadedDevice, EveryFailedAllocationOfTheEnableLeavesNothing) {
     PlatPoolFailAfter(LONG(n));
     HANDLE dc = PlatEngCreateDevice(p.name.c_str(), nullptr);
     PlatPoolFailAfter(-1);
-    if (dc) PlatEngDeleteDevice(dc);
-    EXPECT_EQ(dc, 0u);
+    if (dc) {
+      // Only a cache note may go missing (the configuration's source, read again at the
+      // next use): the device that comes up is whole.
+      EXPECT_TRUE(PlatEngStartDoc(dc, u"Doc", 1));
+      EXPECT_TRUE(PlatEngPage(dc, nullptr, nullptr));
+      EXPECT_TRUE(PlatEngEndDoc(dc, 0));
+      PlatEngDeleteDevice(dc);
+    }
     EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
     EXPECT_EQ(PlatEngObjectsOutstanding(), 0u);
   }
