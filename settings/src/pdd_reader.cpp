@@ -425,8 +425,10 @@ void PDD_CheckAndFixPagePixels(PddData* pdd) {
       if (PddPagePixels* rec = FindPagePixels(pdd, p, r)) {
         if (rec->portraitWidth <= 0) rec->portraitWidth = Scale(p->portrait[2], r->xdpi);
         if (rec->portraitHeight <= 0) rec->portraitHeight = Scale(p->portrait[3], r->ydpi);
-        if (rec->landscapeWidth <= 0) rec->landscapeWidth = Scale(p->landscape[2], r->xdpi);
-        if (rec->landscapeHeight <= 0) rec->landscapeHeight = Scale(p->landscape[3], r->ydpi);
+        // Landscape sizes are those of the turned sheet, as AddPagePixels makes them below:
+        // the imageable length across, the imageable width down.
+        if (rec->landscapeWidth <= 0) rec->landscapeWidth = Scale(p->landscape[3], r->ydpi);
+        if (rec->landscapeHeight <= 0) rec->landscapeHeight = Scale(p->landscape[2], r->xdpi);
         continue;
       }
       if (!AddPagePixels(pdd, r, p, 1, Scale(p->portrait[2], r->xdpi), Scale(p->portrait[3], r->ydpi)) ||
