@@ -37,16 +37,16 @@ bool UsesPrinterData(const DriverDevmode* dm) { return DRVLIB_UsesPrinterDataSto
 // nothing allocated) when the image is refused.
 BOOL AdoptImage(DriverDevmode* dm, const BYTE* image, ULONGLONG size) {
   HGLOBAL h = DDIStartup(0);
-  auto* cfg = h ? static_cast<DeviceConfig*>(GlobalLock(h)) : nullptr;
+  auto* cfg = h ? static_cast<DeviceConfig*>(MemLock(h)) : nullptr;
   if (!cfg) {
-    if (h) GlobalFree(h);
+    if (h) MemFree(h);
     return FALSE;
   }
   ViewCursor cur{image, size, 0};
   BOOL ok = CfgReadImage(cfg, size, ViewRead, &cur);
-  GlobalUnlock(h);
+  MemUnlock(h);
   if (!ok) {
-    GlobalFree(h);
+    MemFree(h);
     return FALSE;
   }
   dm->hCfg = h;

@@ -5,6 +5,7 @@
 #include <plat/winddi.h>
 
 #include <settings/drvdevmode.h>
+#include <settings/memblock.h>
 
 struct PCLPDEV;
 

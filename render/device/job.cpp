@@ -162,7 +162,7 @@ void HandOverJobResources(PCLPDEV* to, PCLPDEV* from) {
 void ADS_DetachJobName(PCLPDEV* pdev) {
   DriverDevmode* dm = pdev->ctx.devmode;
   if (!dm || !dm->hJobName) return;
-  GlobalFree(dm->hJobName);
+  MemFree(dm->hJobName);
   dm->hJobName = 0;
 }
 

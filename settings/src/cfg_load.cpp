@@ -1,5 +1,6 @@
 // Loading a printer's compiled configuration into a new block.
 #include <settings/cfg_load.h>
+#include <settings/memblock.h>
 
 #include <settings/cfg.h>
 #include <settings/cfg_store.h>
@@ -16,7 +17,7 @@ PFN_CfgLoader g_cfgLoader = LoadFromStores;
 }  // namespace
 
 // DeviceConfig rather than the stored header's size: its descriptors hold pointers.
-HGLOBAL DDIStartup(DWORD) { return GlobalAlloc(GHND, sizeof(DeviceConfig)); }
+HGLOBAL DDIStartup(DWORD) { return MemAlloc(sizeof(DeviceConfig)); }
 
 PFN_CfgLoader SetCfgLoader(PFN_CfgLoader loader) {
   PFN_CfgLoader old = g_cfgLoader;

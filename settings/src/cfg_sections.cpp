@@ -1,5 +1,6 @@
 // Section memory of a compiled configuration: one movable block per non-empty section.
 #include <settings/cfg.h>
+#include <settings/memblock.h>
 #include <settings/cfg_store.h>
 
 #include <cstring>
@@ -18,7 +19,7 @@ BOOL AllocSectionHandles(SectionInfo* si, DWORD count) {
   // The blocks allocated before a failure stay for the caller to free.
   for (DWORD i = 0; i < count; i++) {
     if (!si[i].total) continue;
-    si[i].handle = GlobalAlloc(GHND, si[i].total);
+    si[i].handle = MemAlloc(si[i].total);
     if (!si[i].handle) return FALSE;
   }
   return TRUE;
@@ -28,7 +29,7 @@ BOOL LockSectionHandles(SectionInfo* si, DWORD count) {
   if (!si) return FALSE;
   for (DWORD i = 0; i < count; i++) {
     if (!si[i].handle) continue;
-    si[i].pointer = GlobalLock(si[i].handle);
+    si[i].pointer = MemLock(si[i].handle);
     if (!si[i].pointer) return FALSE;
   }
   return TRUE;
@@ -38,7 +39,7 @@ void UnlockSectionHandles(SectionInfo* si, DWORD count) {
   if (!si) return;
   for (DWORD i = 0; i < count; i++) {
     if (!si[i].pointer) continue;
-    GlobalUnlock(si[i].handle);
+    MemUnlock(si[i].handle);
     si[i].pointer = nullptr;
   }
 }
@@ -48,9 +49,9 @@ void FreeSectionHandles(SectionInfo* si, DWORD count) {
   for (DWORD i = 0; i < count; i++) {
     if (!si[i].handle) continue;
     // A block still locked by this descriptor is unlocked first so that it really goes.
-    if (si[i].pointer) GlobalUnlock(si[i].handle);
+    if (si[i].pointer) MemUnlock(si[i].handle);
     si[i].pointer = nullptr;
-    GlobalFree(si[i].handle);
+    MemFree(si[i].handle);
     si[i].handle = 0;
   }
 }
@@ -77,11 +78,11 @@ void SetSizeInfo(SectionInfo* si, const SizeRow* rows, DWORD nRows, DWORD count)
 
 void FreeDeviceConfig(HGLOBAL hCfg) {
   if (!hCfg) return;
-  if (auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg))) {
+  if (auto* cfg = static_cast<DeviceConfig*>(MemLock(hCfg))) {
     FreeSectionHandles(cfg->sect, CFG_SECTION_COUNT);
-    GlobalUnlock(hCfg);
+    MemUnlock(hCfg);
   }
   // Drop any lock the caller still holds, then free the block.
-  while (GlobalFlags(hCfg) & GMEM_LOCKCOUNT) GlobalUnlock(hCfg);
-  GlobalFree(hCfg);
+  while (MemFlags(hCfg) & GMEM_LOCKCOUNT) MemUnlock(hCfg);
+  MemFree(hCfg);
 }

@@ -5,6 +5,7 @@
 // section in section order. Readers trust nothing in it: the version, every
 // descriptor and the sum of the totals are checked before a byte of a section is read.
 #include <settings/cfg_store.h>
+#include <settings/memblock.h>
 #include <settings/wpath.h>
 #include <settings/drvlib.h>
 #include <settings/pdd.h>
@@ -235,11 +236,11 @@ BOOL CfgWriteImage(const DeviceConfig* cfg, CfgImageWriteFn write, void* ctx) {
   for (const SectionInfo& s : cfg->sect) {
     if (!s.total) continue;
     // The section's own block must hold what its descriptor claims.
-    if (!s.handle || GlobalSize(s.handle) < s.total) return FALSE;
-    const void* p = GlobalLock(s.handle);
+    if (!s.handle || MemSize(s.handle) < s.total) return FALSE;
+    const void* p = MemLock(s.handle);
     if (!p) return FALSE;
     BOOL ok = write(ctx, p, s.total);
-    GlobalUnlock(s.handle);
+    MemUnlock(s.handle);
     if (!ok) return FALSE;
   }
   return TRUE;
@@ -327,9 +328,9 @@ BOOL WriteRegImage(HANDLE printer, const DeviceConfig* cfg, DWORD stamp) {
   if (!sum) return FALSE;
   const ULONGLONG size = CFG_IMAGE_HEADER_SIZE + sum;
   if (size > 0xFFFFFFFFull) return FALSE;
-  HGLOBAL h = GlobalAlloc(GHND, static_cast<SIZE_T>(size));
+  HGLOBAL h = MemAlloc(static_cast<SIZE_T>(size));
   if (!h) return FALSE;
-  auto* image = static_cast<BYTE*>(GlobalLock(h));
+  auto* image = static_cast<BYTE*>(MemLock(h));
   BOOL ok = FALSE;
   if (image) {
     MemCursor cur{image, size, 0};
@@ -339,9 +340,9 @@ BOOL WriteRegImage(HANDLE printer, const DeviceConfig* cfg, DWORD stamp) {
     };
     ok = CfgWriteImage(cfg, MemWrite, &cur) && cur.pos == size &&
          PlatSetPrinterDataValues(printer, values, 2) == ERROR_SUCCESS;
-    GlobalUnlock(h);
+    MemUnlock(h);
   }
-  GlobalFree(h);
+  MemFree(h);
   return ok;
 }
 
@@ -394,7 +395,7 @@ bool SameSource(const PlatFileStat& a, const PlatFileStat& b) { return a.size ==
 // after the check, is then never older than its stamp.
 template <class Current, class Read, class Write>
 BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Current current, Read read, Write write) {
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  auto* cfg = static_cast<DeviceConfig*>(MemLock(hCfg));
   if (!cfg) return FALSE;
   const bool marked = mark && (*mark & CFG_STORE_MARK);
   BOOL ok = marked && havePaths && current() && read(cfg);
@@ -411,7 +412,7 @@ BOOL LoadConfig(HGLOBAL hCfg, HANDLE printer, BYTE* mark, bool havePaths, Curren
       if (mark) *mark |= CFG_STORE_MARK;
     }
   }
-  GlobalUnlock(hCfg);
+  MemUnlock(hCfg);
   return ok;
 }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the files of the DDI settings API.
 #pragma once
 #include <settings/cfg.h>
+#include <settings/memblock.h>
 #include <settings/ddi.h>
 #include <settings/devinfo.h>
 
@@ -14,12 +15,12 @@ namespace ddi {
 class DevCfg {
  public:
   explicit DevCfg(const DriverDevmode* dm) {
-    if (!dm || !dm->hCfg || GlobalSize(dm->hCfg) < sizeof(DeviceConfig)) return;
-    cfg_ = static_cast<DeviceConfig*>(GlobalLock(dm->hCfg));
+    if (!dm || !dm->hCfg || MemSize(dm->hCfg) < sizeof(DeviceConfig)) return;
+    cfg_ = static_cast<DeviceConfig*>(MemLock(dm->hCfg));
     if (cfg_) h_ = dm->hCfg;
   }
   ~DevCfg() {
-    if (cfg_) GlobalUnlock(h_);
+    if (cfg_) MemUnlock(h_);
   }
   DevCfg(const DevCfg&) = delete;
   DevCfg& operator=(const DevCfg&) = delete;

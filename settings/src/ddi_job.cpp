@@ -1,6 +1,7 @@
 // The settings API's job, printer and name getters, the end of the plug-in's dialog,
 // the custom-data address and the members that answer a constant.
 #include <settings/cfg_store.h>
+#include <settings/memblock.h>
 #include <settings/drvlib.h>
 #include <settings/jobctx.h>
 #include <settings/oembind.h>
@@ -27,10 +28,10 @@ constexpr DWORD kUserDefault = 0x8000;
 std::u16string BlockText(HGLOBAL h) {
   std::u16string text;
   if (!h) return text;
-  auto* p = static_cast<const WCHAR*>(GlobalLock(h));
+  auto* p = static_cast<const WCHAR*>(MemLock(h));
   if (!p) return text;
-  text.assign(p, FieldLen(p, GlobalSize(h) / sizeof(WCHAR)));
-  GlobalUnlock(h);
+  text.assign(p, FieldLen(p, MemSize(h) / sizeof(WCHAR)));
+  MemUnlock(h);
   return text;
 }
 
@@ -73,8 +74,8 @@ bool JobContext(const DriverDevmode* dm, DDIJobContextView* view) {
 bool CommitToOutput(DriverDevmode* dm) {
   HGLOBAL out = dm->outDevmodeSlot;
   size_t size = size_t(dm->dm.dmSize) + dm->dm.dmDriverExtra;
-  if (size < sizeof(DriverDevmode) || GlobalSize(out) < size) return false;
-  auto* target = static_cast<DriverDevmode*>(GlobalLock(out));
+  if (size < sizeof(DriverDevmode) || MemSize(out) < size) return false;
+  auto* target = static_cast<DriverDevmode*>(MemLock(out));
   if (!target) return false;
   WORD commits = target->commitCount;
   memmove(target, dm, size);
@@ -82,7 +83,7 @@ bool CommitToOutput(DriverDevmode* dm) {
   // block, the session, the kept table, the output devmode itself).
   DM_ClearRunTimeSlots(reinterpret_cast<BYTE*>(target) + DM_PUBLIC_SIZE, DM_PRIVATE_SIZE);
   target->commitCount = WORD(commits + 1);
-  GlobalUnlock(out);
+  MemUnlock(out);
   return true;
 }
 

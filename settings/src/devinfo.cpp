@@ -2,6 +2,7 @@
 // keyed by the model name the devmode carries and by the description it came from;
 // calls come one at a time, so nothing is locked beyond the memory blocks themselves.
 #include <settings/devinfo.h>
+#include <settings/memblock.h>
 #include <settings/cfg_store.h>
 #include <settings/oembind.h>
 #include <settings/prndata.h>
@@ -53,18 +54,18 @@ size_t FieldLen(const char* s, size_t width) {
 }
 
 bool Locked(HGLOBAL h) {
-  UINT flags = GlobalFlags(h);
+  UINT flags = MemFlags(h);
   return !(flags & GMEM_INVALID_HANDLE) && (flags & GMEM_LOCKCOUNT) != 0;
 }
 
 // Whether the configuration or one of its sections is locked.
 bool InUse(HGLOBAL hCfg) {
   if (Locked(hCfg)) return true;
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  auto* cfg = static_cast<DeviceConfig*>(MemLock(hCfg));
   if (!cfg) return false;
   bool used = false;
   for (DWORD s = 0; s < CFG_SECTION_COUNT && !used; ++s) used = cfg->sect[s].handle && Locked(cfg->sect[s].handle);
-  GlobalUnlock(hCfg);
+  MemUnlock(hCfg);
   return used;
 }
 
@@ -123,14 +124,14 @@ void SetSource(const DriverDevmode* dm) {
 
 bool SameModel(const DriverDevmode* dm) {
   if (!g_cfgModel) return false;
-  const char* model = static_cast<const char*>(GlobalLock(g_cfgModel));
+  const char* model = static_cast<const char*>(MemLock(g_cfgModel));
   if (!model) return false;
   // The devmode keeps at most 32 characters of the product text, so only that much of
   // the cached text can take part in the comparison.
   size_t n = FieldLen(dm->modelName, DM_MODEL_NAME_CHARS);
   size_t m = FieldLen(model, DM_MODEL_NAME_CHARS);
   bool same = n == m && memcmp(model, dm->modelName, n) == 0;
-  GlobalUnlock(g_cfgModel);
+  MemUnlock(g_cfgModel);
   return same;
 }
 
@@ -152,16 +153,16 @@ BOOL SetCfgModel(const DeviceConfig* cfg) {
   SectionView product(cfg, SECT_PRODUCT);
   size_t n = product.data() ? FieldLen(reinterpret_cast<const char*>(product.data()), product.size()) : 0;
   if (n == 0) return FALSE;
-  HGLOBAL h = GlobalAlloc(GHND, n + 1);
-  char* p = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+  HGLOBAL h = MemAlloc(n + 1);
+  char* p = h ? static_cast<char*>(MemLock(h)) : nullptr;
   if (!p) {
-    if (h) GlobalFree(h);
+    if (h) MemFree(h);
     return FALSE;
   }
   memcpy(p, product.data(), n);
   p[n] = 0;
-  GlobalUnlock(h);
-  if (g_cfgModel) GlobalFree(g_cfgModel);
+  MemUnlock(h);
+  if (g_cfgModel) MemFree(g_cfgModel);
   g_cfgModel = h;
   return TRUE;
 }
@@ -175,7 +176,7 @@ void DiscardDeviceInfo(DriverDevmode* dm) {
     dm->hCfg = 0;
   } else if (g_cfgModel) {
     // Process detach: nothing loads again, so the model copy goes too.
-    GlobalFree(g_cfgModel);
+    MemFree(g_cfgModel);
     g_cfgModel = 0;
   }
 }
@@ -197,7 +198,7 @@ BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD loadArg) {
 #else
   BOOL ok = OEMGetConfig(dm, 0) != 0;
 #endif
-  auto* cfg = dm->hCfg ? static_cast<DeviceConfig*>(GlobalLock(dm->hCfg)) : nullptr;
+  auto* cfg = dm->hCfg ? static_cast<DeviceConfig*>(MemLock(dm->hCfg)) : nullptr;
   if (!cfg) {
     if (dm->hCfg) FreeDeviceConfig(dm->hCfg);
     dm->hCfg = 0;
@@ -205,7 +206,7 @@ BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD loadArg) {
   }
   g_hCfg = dm->hCfg;
   if (ok) ok = SetCfgModel(cfg);
-  GlobalUnlock(g_hCfg);
+  MemUnlock(g_hCfg);
   if (!ok) {
     DiscardDeviceInfo(dm);
     return FALSE;
@@ -217,18 +218,18 @@ BOOL RetrieveDeviceInfo(DriverDevmode* dm, DWORD loadArg) {
 BOOL AdoptDeviceInfo(DriverDevmode* dm, HGLOBAL hCfg) {
   if (!dm || !hCfg) return FALSE;
   DiscardDeviceInfo(dm);
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  auto* cfg = static_cast<DeviceConfig*>(MemLock(hCfg));
   BOOL ok = cfg && SetCfgModel(cfg);
-  if (cfg) GlobalUnlock(hCfg);
+  if (cfg) MemUnlock(hCfg);
   if (!ok) {
     FreeDeviceConfig(hCfg);
     return FALSE;
   }
-  const char* model = static_cast<const char*>(GlobalLock(g_cfgModel));
+  const char* model = static_cast<const char*>(MemLock(g_cfgModel));
   memset(dm->modelName, 0, sizeof dm->modelName);
   if (model) {
     memcpy(dm->modelName, model, FieldLen(model, DM_MODEL_NAME_CHARS));
-    GlobalUnlock(g_cfgModel);
+    MemUnlock(g_cfgModel);
   }
   g_hCfg = hCfg;
   dm->hCfg = hCfg;
@@ -239,13 +240,13 @@ BOOL AdoptDeviceInfo(DriverDevmode* dm, HGLOBAL hCfg) {
 CfgLock::CfgLock(DriverDevmode* dm) {
   if (!RetrieveDeviceInfo(dm, 0)) return;
   h_ = dm->hCfg;
-  cfg_ = static_cast<DeviceConfig*>(GlobalLock(h_));
+  cfg_ = static_cast<DeviceConfig*>(MemLock(h_));
   if (!cfg_) h_ = 0;
 }
 
 CfgLock::~CfgLock() {
   if (!cfg_) return;
-  GlobalUnlock(h_);
+  MemUnlock(h_);
   if (h_ != g_hCfg) FreeUnusedRetired();  // it was let go of while this lock held it
 }
 
@@ -253,15 +254,15 @@ SectionView::SectionView(const DeviceConfig* cfg, DWORD section) {
   if (!cfg || section >= CFG_SECTION_COUNT) return;
   si_ = &cfg->sect[section];
   if (!si_->total || !si_->handle) return;
-  data_ = static_cast<const BYTE*>(GlobalLock(si_->handle));
+  data_ = static_cast<const BYTE*>(MemLock(si_->handle));
   if (!data_) return;
   h_ = si_->handle;
-  SIZE_T have = GlobalSize(h_);
+  SIZE_T have = MemSize(h_);
   size_ = have < si_->total ? static_cast<DWORD>(have) : si_->total;
 }
 
 SectionView::~SectionView() {
-  if (h_) GlobalUnlock(h_);
+  if (h_) MemUnlock(h_);
 }
 
 const BYTE* SectionView::Record(DWORD index, DWORD stride) const {
@@ -273,7 +274,7 @@ const BYTE* SectionView::Record(DWORD index, DWORD stride) const {
 
 SectionInfo* GetAndLockSection(DriverDevmode* dm, DWORD section) {
   if (section >= CFG_SECTION_COUNT || g_holdCount == kMaxHolds || !RetrieveDeviceInfo(dm, 0)) return nullptr;
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(dm->hCfg));
+  auto* cfg = static_cast<DeviceConfig*>(MemLock(dm->hCfg));
   if (!cfg) return nullptr;
   g_holds[g_holdCount++] = Hold{dm, dm->hCfg, 0, kWholeConfig};
   return &cfg->sect[section];
@@ -282,7 +283,7 @@ SectionInfo* GetAndLockSection(DriverDevmode* dm, DWORD section) {
 void ReleaseSectionLock(DriverDevmode* dm) {
   Hold hold;
   if (!TakeHold(dm, kWholeConfig, &hold)) return;
-  GlobalUnlock(hold.cfg);
+  MemUnlock(hold.cfg);
   FreeUnusedRetired();
 }
 
@@ -292,8 +293,8 @@ void* GetAndHoldSectionData(DriverDevmode* dm, DWORD index, DWORD section) {
   void* entry = nullptr;
   if (si->total && si->handle && index < si->count && si->entrySize && g_holdCount < kMaxHolds) {
     uint64_t start = uint64_t(index) * si->entrySize;
-    if (start + si->entrySize <= si->total && start + si->entrySize <= GlobalSize(si->handle)) {
-      if (auto* base = static_cast<BYTE*>(GlobalLock(si->handle))) {
+    if (start + si->entrySize <= si->total && start + si->entrySize <= MemSize(si->handle)) {
+      if (auto* base = static_cast<BYTE*>(MemLock(si->handle))) {
         entry = base + start;
         g_holds[g_holdCount++] = Hold{dm, dm->hCfg, si->handle, section};
       }
@@ -306,6 +307,6 @@ void* GetAndHoldSectionData(DriverDevmode* dm, DWORD index, DWORD section) {
 void ReleaseSectionData(DriverDevmode* dm, DWORD section) {
   Hold hold;
   if (!TakeHold(dm, section, &hold)) return;
-  GlobalUnlock(hold.data);
+  MemUnlock(hold.data);
   FreeUnusedRetired();
 }

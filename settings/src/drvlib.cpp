@@ -1,6 +1,7 @@
 // System access of the settings library: version code, printer information and data,
 // temporary folder, DLL loading, executable versions, INI profiles.
 #include <settings/drvlib.h>
+#include <settings/memblock.h>
 #include <settings/drvdevmode.h>
 #include <settings/wpath.h>
 #include <settings/prndata.h>
@@ -17,10 +18,10 @@ constexpr DWORD kMaxLevel = 9;
 
 // A locked, zeroed movable block, or null.
 LPBYTE AllocLocked(SIZE_T bytes) {
-  HGLOBAL h = GlobalAlloc(GHND, bytes);
+  HGLOBAL h = MemAlloc(bytes);
   if (!h) return nullptr;
-  auto* p = static_cast<LPBYTE>(GlobalLock(h));
-  if (!p) GlobalFree(h);
+  auto* p = static_cast<LPBYTE>(MemLock(h));
+  if (!p) MemFree(h);
   return p;
 }
 
@@ -72,9 +73,9 @@ LPWSTR ProfileNameFor(LPCWSTR printerName) {
 
 void FreeLockedBlock(const void* block) {
   if (!block) return;
-  HGLOBAL h = GlobalHandle(block);
-  GlobalUnlock(h);
-  GlobalFree(h);
+  HGLOBAL h = MemHandle(block);
+  MemUnlock(h);
+  MemFree(h);
 }
 
 DWORD DRVLIB_GetWindowsVersion(void) {

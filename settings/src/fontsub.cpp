@@ -2,6 +2,7 @@
 // host's TrueType families (the printer DC's font enumeration) and the pairs of the
 // device profile, and written back to the profile and to "TTSubstTable".
 #include <settings/drvlib.h>
+#include <settings/memblock.h>
 #include <settings/fontsub.h>
 #include <settings/oembind.h>
 #include <settings/prndata.h>
@@ -25,9 +26,9 @@ FontSubTable* g_table = nullptr;
 template <class T>
 class Locked {
  public:
-  explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(GlobalLock(h)) : nullptr) {}
+  explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(MemLock(h)) : nullptr) {}
   ~Locked() {
-    if (p_) GlobalUnlock(h_);
+    if (p_) MemUnlock(h_);
   }
   Locked(const Locked&) = delete;
   Locked& operator=(const Locked&) = delete;
@@ -98,7 +99,7 @@ bool BuildDeviceList(FontSubTable* t) {
   DWORD families = 0;
   for (DWORD i = 0; i < FT_NumFaces; ++i)
     if (FT_FaceTable[i].family == families + 1) ++families;
-  t->hDevices = GlobalAlloc(GHND, families * sizeof(FS_DeviceEntry));
+  t->hDevices = MemAlloc(families * sizeof(FS_DeviceEntry));
   Locked<FS_DeviceEntry> dev(t->hDevices);
   if (!dev) return false;
   DWORD n = 0;
@@ -114,7 +115,7 @@ bool BuildHostList(DriverDevmode* dm, FontSubTable* t) {
   std::vector<std::u16string> faces;
   if (!HostFamilies(dm, &faces)) return false;
   // A block is never empty, so a host without TrueType families still has a list.
-  t->hHosts = GlobalAlloc(GHND, (faces.size() + 1) * sizeof(FS_HostEntry));
+  t->hHosts = MemAlloc((faces.size() + 1) * sizeof(FS_HostEntry));
   Locked<FS_HostEntry> host(t->hHosts);
   if (!host) return false;
   for (size_t i = 0; i < faces.size(); ++i) {
@@ -145,8 +146,8 @@ bool ReadSubsTable(DriverDevmode* dm, FontSubTable* t) {
   }
   if (count > FS_MAX_STORED_PAIRS) count = FS_MAX_STORED_PAIRS;
   const DWORD keysChars = DWORD(count) * FS_FACE_CHARS + 2;
-  HGLOBAL hKeys = GlobalAlloc(GHND, keysChars * sizeof(WCHAR));
-  t->hSubs = GlobalAlloc(GHND, DWORD(count) * sizeof(FS_HostEntry));
+  HGLOBAL hKeys = MemAlloc(keysChars * sizeof(WCHAR));
+  t->hSubs = MemAlloc(DWORD(count) * sizeof(FS_HostEntry));
   bool ok = false;
   {
     Locked<WCHAR> keys(hKeys);
@@ -166,7 +167,7 @@ bool ReadSubsTable(DriverDevmode* dm, FontSubTable* t) {
       }
     }
   }
-  if (hKeys) GlobalFree(hKeys);
+  if (hKeys) MemFree(hKeys);
   return ok;
 }
 
@@ -176,24 +177,24 @@ void ApplyFontSubs(FontSubTable* t) {
   {
     Locked<FS_HostEntry> subs(t->hSubs);
     Locked<FS_HostEntry> host(t->hHosts);
-    DWORD n = t->hSubs ? DWORD(GlobalSize(t->hSubs) / sizeof(FS_HostEntry)) : 0;
+    DWORD n = t->hSubs ? DWORD(MemSize(t->hSubs) / sizeof(FS_HostEntry)) : 0;
     for (DWORD s = 0; subs && host && s < n; ++s) {
       if (!subs[s].face[0] || !ValidDevice(t, subs[s].device)) continue;
       for (DWORD h = 0; h < t->hostCount; ++h)
         if (lstrcmpiW(host[h].face, subs[s].face) == 0) host[h].device = subs[s].device;
     }
   }
-  if (t->hSubs) GlobalFree(t->hSubs);
+  if (t->hSubs) MemFree(t->hSubs);
   t->hSubs = 0;
 }
 
 void FreeTable(HGLOBAL h, FontSubTable* t) {
   if (t) {
     for (HGLOBAL part : {t->hHosts, t->hDevices, t->hSubs})
-      if (part) GlobalFree(part);
-    GlobalUnlock(h);
+      if (part) MemFree(part);
+    MemUnlock(h);
   }
-  if (h) GlobalFree(h);
+  if (h) MemFree(h);
 }
 
 // The table the devmode refers to, when that is the process-wide one.
@@ -277,8 +278,8 @@ FontSubTable* LoadFontSubTable(DriverDevmode* dm) {
     dm->hFontSubTable = g_hFontSubs;
     return g_table;
   }
-  HGLOBAL h = GlobalAlloc(GHND, sizeof(FontSubTable));
-  auto* t = h ? static_cast<FontSubTable*>(GlobalLock(h)) : nullptr;
+  HGLOBAL h = MemAlloc(sizeof(FontSubTable));
+  auto* t = h ? static_cast<FontSubTable*>(MemLock(h)) : nullptr;
   if (!t || !BuildDeviceList(t) || !BuildHostList(dm, t) || !ReadSubsTable(dm, t)) {
     FreeTable(h, t);
     dm->hFontSubTable = 0;
@@ -417,7 +418,7 @@ bool IsDriverDm(const DriverDevmode* dm) { return dm && dm->privateMark == DM_PR
 // Entries a session block holds.
 template <class T>
 DWORD Capacity(HGLOBAL h) {
-  return h ? DWORD(GlobalSize(h) / sizeof(T)) : 0;
+  return h ? DWORD(MemSize(h) / sizeof(T)) : 0;
 }
 
 struct Slot {
@@ -433,9 +434,9 @@ DWORD SessionMapSize(const DriverDevmode* dm) { return std::min<DWORD>(SessionHo
 // A new session block of n entries of size bytes, zeroed and held locked.
 HGLOBAL SessionBlock(DWORD n, DWORD size) {
   // A block is never empty, so a list without entries still has one.
-  HGLOBAL h = GlobalAlloc(GHND, std::max<DWORD>(n, 1) * size);
-  if (h && !GlobalLock(h)) {
-    GlobalFree(h);
+  HGLOBAL h = MemAlloc(std::max<DWORD>(n, 1) * size);
+  if (h && !MemLock(h)) {
+    MemFree(h);
     return 0;
   }
   return h;
@@ -443,8 +444,8 @@ HGLOBAL SessionBlock(DWORD n, DWORD size) {
 
 void FreeSessionBlock(DWORD& slot) {
   if (!slot) return;
-  GlobalUnlock(slot);
-  GlobalFree(slot);
+  MemUnlock(slot);
+  MemFree(slot);
   slot = 0;
 }
 

@@ -1,5 +1,6 @@
 // The spooler's forms database, read in one block.
 #include <settings/formsdb.h>
+#include <settings/memblock.h>
 #include <settings/drvlib.h>
 
 FORM_INFO_1W* GetDatabaseForms(HANDLE printer, DWORD* count) {
@@ -9,18 +10,18 @@ FORM_INFO_1W* GetDatabaseForms(HANDLE printer, DWORD* count) {
   if (!EnumFormsW(printer, 1, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return nullptr;
   if (needed < sizeof(FORM_INFO_1W)) return nullptr;
-  HGLOBAL h = GlobalAlloc(GHND, needed);
+  HGLOBAL h = MemAlloc(needed);
   if (!h) return nullptr;
-  auto* forms = static_cast<FORM_INFO_1W*>(GlobalLock(h));
+  auto* forms = static_cast<FORM_INFO_1W*>(MemLock(h));
   if (!forms) {
-    GlobalFree(h);
+    MemFree(h);
     return nullptr;
   }
   // The block must hold every form the spooler says it returned.
   if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(forms), needed, &needed, &returned) || returned == 0 ||
-      returned > GlobalSize(h) / sizeof(FORM_INFO_1W)) {
-    GlobalUnlock(h);
-    GlobalFree(h);
+      returned > MemSize(h) / sizeof(FORM_INFO_1W)) {
+    MemUnlock(h);
+    MemFree(h);
     return nullptr;
   }
   *count = returned;

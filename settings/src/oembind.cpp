@@ -2,6 +2,7 @@
 // locked movable blocks and are referred to by their block's handle wherever they are
 // kept (the devmode's 4-byte slot, the kept property-sheet tables, OEMEnable's caller).
 #include <settings/oembind.h>
+#include <settings/memblock.h>
 #include <settings/wpath.h>
 
 #include <settings/cfg.h>
@@ -62,31 +63,31 @@ HMODULE LoadPlugin(const WCHAR* path) {
 }
 
 FTAB* NewTable(LPCWSTR printerName) {
-  HGLOBAL h = GlobalAlloc(GHND, sizeof(FTAB));
+  HGLOBAL h = MemAlloc(sizeof(FTAB));
   if (!h) return nullptr;
-  auto* t = static_cast<FTAB*>(GlobalLock(h));
+  auto* t = static_cast<FTAB*>(MemLock(h));
   if (!t) {
-    GlobalFree(h);
+    MemFree(h);
     return nullptr;
   }
   t->size = sizeof(FTAB);
   t->version = FTAB_VERSION;
   t->hName = AllocAndCopyString(printerName);
   if (!t->hName) {
-    GlobalUnlock(h);
-    GlobalFree(h);
+    MemUnlock(h);
+    MemFree(h);
     return nullptr;
   }
   return t;
 }
 
 void DeleteTable(FTAB* t) {
-  HGLOBAL h = GlobalHandle(t);
-  if (t->hName) GlobalFree(t->hName);
+  HGLOBAL h = MemHandle(t);
+  if (t->hName) MemFree(t->hName);
   t->hName = 0;
   t->size = 0;
-  GlobalUnlock(h);
-  GlobalFree(h);
+  MemUnlock(h);
+  MemFree(h);
 }
 
 // Sessions. saved: where the session that the new one replaces is kept until the
@@ -248,42 +249,42 @@ WORD FinishDoc(DriverDevmode* dm, bool abort) {
 
 // ---- tables ----
 
-HGLOBAL FTAB_Handle(const FTAB* table) { return table ? GlobalHandle(table) : 0; }
+HGLOBAL FTAB_Handle(const FTAB* table) { return table ? MemHandle(table) : 0; }
 
 FTAB* FTAB_FromHandle(HGLOBAL h) {
-  if (!h || (GlobalFlags(h) & GMEM_INVALID_HANDLE) || GlobalSize(h) < sizeof(FTAB)) return nullptr;
-  auto* t = static_cast<FTAB*>(GlobalLock(h));
-  if (t) GlobalUnlock(h);  // tables stay locked for their whole life
+  if (!h || (MemFlags(h) & GMEM_INVALID_HANDLE) || MemSize(h) < sizeof(FTAB)) return nullptr;
+  auto* t = static_cast<FTAB*>(MemLock(h));
+  if (t) MemUnlock(h);  // tables stay locked for their whole life
   return t;
 }
 
 BOOL FTAB_Valid(const FTAB* table) {
   if (!table) return FALSE;
-  HGLOBAL h = GlobalHandle(table);
-  if (!h || GlobalSize(h) < sizeof(FTAB)) return FALSE;
+  HGLOBAL h = MemHandle(table);
+  if (!h || MemSize(h) < sizeof(FTAB)) return FALSE;
   return table->size == sizeof(FTAB) && table->version == FTAB_VERSION && table->module != 0;
 }
 
 BOOL FTAB_ThisDevice(const FTAB* table, LPCWSTR printerName) {
   if (!table || !table->hName || !printerName) return FALSE;
-  auto* name = static_cast<const WCHAR*>(GlobalLock(table->hName));
+  auto* name = static_cast<const WCHAR*>(MemLock(table->hName));
   if (!name) return FALSE;
   BOOL same = wcscmp16(name, printerName) == 0;
-  GlobalUnlock(table->hName);
+  MemUnlock(table->hName);
   return same;
 }
 
 HGLOBAL AllocAndCopyString(LPCWSTR text) {
   if (!text || !*text) return 0;
   size_t n = wcslen16(text);
-  HGLOBAL h = GlobalAlloc(GHND, (n + 1) * sizeof(WCHAR));
-  auto* p = h ? static_cast<WCHAR*>(GlobalLock(h)) : nullptr;
+  HGLOBAL h = MemAlloc((n + 1) * sizeof(WCHAR));
+  auto* p = h ? static_cast<WCHAR*>(MemLock(h)) : nullptr;
   if (!p) {
-    if (h) GlobalFree(h);
+    if (h) MemFree(h);
     return 0;
   }
   memcpy(p, text, n * sizeof(WCHAR));
-  GlobalUnlock(h);
+  MemUnlock(h);
   return h;
 }
 
@@ -291,16 +292,16 @@ BOOL DM_PrinterName(const DriverDevmode* dm, WCHAR* buf, DWORD cap) {
   if (!dm || !buf || cap == 0) return FALSE;
   buf[0] = 0;
   if (dm->hLongName) {
-    auto* name = static_cast<const WCHAR*>(GlobalLock(dm->hLongName));
+    auto* name = static_cast<const WCHAR*>(MemLock(dm->hLongName));
     if (!name) return FALSE;
-    size_t chars = GlobalSize(dm->hLongName) / sizeof(WCHAR), n = 0;
+    size_t chars = MemSize(dm->hLongName) / sizeof(WCHAR), n = 0;
     while (n < chars && name[n]) ++n;
     bool fits = n < cap;
     if (fits) {
       memcpy(buf, name, n * sizeof(WCHAR));
       buf[n] = 0;
     }
-    GlobalUnlock(dm->hLongName);
+    MemUnlock(dm->hLongName);
     return fits && n > 0;
   }
   DWORD n = 0;

@@ -1,6 +1,7 @@
 // Pull loop for the plug-in's older header hooks and the device-write binding it uses.
 // The buffer and the binding are process-wide: one pull loop at a time per process.
 #include <settings/oldhooks.h>
+#include <settings/memblock.h>
 #include <settings/wpath.h>
 
 #include <settings/devinfo.h>
@@ -30,31 +31,31 @@ BOOL DevWriteBound() { return g_jw != 0; }
 
 void FreeDevWrite(DriverDevmode*) {
   if (!g_jw) return;
-  if (auto* jw = static_cast<JW*>(GlobalLock(g_jw))) {
+  if (auto* jw = static_cast<JW*>(MemLock(g_jw))) {
     if (jw->module) FreeLibrary(jw->module);
     jw->module = 0;
     jw->write = nullptr;
-    GlobalUnlock(g_jw);
+    MemUnlock(g_jw);
   }
-  GlobalFree(g_jw);
+  MemFree(g_jw);
   g_jw = 0;
 }
 
 PFN_PDLDeviceWrite LoadDevWrite(DriverDevmode* dm) {
   if (g_jw) {
     PFN_PDLDeviceWrite write = nullptr;
-    if (auto* jw = static_cast<JW*>(GlobalLock(g_jw))) {
+    if (auto* jw = static_cast<JW*>(MemLock(g_jw))) {
       write = jw->write;
-      GlobalUnlock(g_jw);
+      MemUnlock(g_jw);
     }
     if (write) return write;
     FreeDevWrite(dm);
   }
   WCHAR name[PLUGIN_NAME_CHARS + 1] = {};
   if (!GetPlugInName(dm, name)) return nullptr;
-  g_jw = GlobalAlloc(GHND, sizeof(JW));
+  g_jw = MemAlloc(sizeof(JW));
   if (!g_jw) return nullptr;
-  auto* jw = static_cast<JW*>(GlobalLock(g_jw));
+  auto* jw = static_cast<JW*>(MemLock(g_jw));
   if (jw) {
     jw->module = LoadDriverFolderLibrary(name);
     if (jw->module)
@@ -62,7 +63,7 @@ PFN_PDLDeviceWrite LoadDevWrite(DriverDevmode* dm) {
           reinterpret_cast<void*>(GetProcAddress(jw->module, "PDLDeviceWrite")));
   }
   PFN_PDLDeviceWrite write = jw ? jw->write : nullptr;
-  if (jw) GlobalUnlock(g_jw);
+  if (jw) MemUnlock(g_jw);
   if (!write) FreeDevWrite(dm);
   return write;
 }

@@ -1,6 +1,7 @@
 // The configuration builder: sizes, allocates and fills the 53 sections of a compiled
 // configuration from a parse record, and fills the header.
 #include <settings/formsdb.h>
+#include <settings/memblock.h>
 #include <settings/pdd.h>
 #include <settings/pdd_keywords.h>
 
@@ -611,12 +612,12 @@ PddBuildResult SizeFailure(const PddData* pdd) {
 
 // PDD_GetConfig, telling why it failed.
 PddBuildResult Build(HGLOBAL hCfg) {
-  auto* cfg = static_cast<DeviceConfig*>(GlobalLock(hCfg));
+  auto* cfg = static_cast<DeviceConfig*>(MemLock(hCfg));
   if (!cfg) return PDD_BUILD_MEMORY;
   HGLOBAL hPdd = cfg->hdr.hPddData;
-  auto* pdd = static_cast<PddData*>(GlobalLock(hPdd));
+  auto* pdd = static_cast<PddData*>(MemLock(hPdd));
   if (!pdd) {
-    GlobalUnlock(hCfg);
+    MemUnlock(hCfg);
     return PDD_BUILD_MEMORY;
   }
   SectionInfo* si = cfg->sect;
@@ -647,8 +648,8 @@ PddBuildResult Build(HGLOBAL hCfg) {
   CopyCustPaperInfo(pdd, &h);
   if (!ok) h.customPaperIndex = h.customAliasIndex = -1;
 
-  GlobalUnlock(hPdd);
-  GlobalUnlock(hCfg);
+  MemUnlock(hPdd);
+  MemUnlock(hCfg);
   return result;
 }
 
@@ -658,11 +659,11 @@ PddBuildResult Compile(HANDLE printer, HGLOBAL hCfg, DeviceConfig* cfg, LPCWSTR 
   if (!hPdd) return PDD_BUILD_MEMORY;
   cfg->hdr.hPddData = hPdd;
   if (opts) {
-    if (auto* pdd = static_cast<PddData*>(GlobalLock(hPdd))) {
+    if (auto* pdd = static_cast<PddData*>(MemLock(hPdd))) {
       pdd->errorCallback = opts->onError;
       pdd->errorContext = opts->context;
       pdd->noIncludes = opts->noIncludes;
-      GlobalUnlock(hPdd);
+      MemUnlock(hPdd);
     }
   }
   const int parsed = PDD_ParseFile(hPdd, path);

@@ -1,6 +1,7 @@
 // The description reader: parse record, line reader, file parsing, errors, defaults
 // and the finishing passes over papers and page sizes.
 #include <settings/pdd_keywords.h>
+#include <settings/memblock.h>
 #include <settings/pdd_reader.h>
 
 #include <fcntl.h>
@@ -233,21 +234,21 @@ void PddLineReader::end_lgets() {
 // Record lifecycle.
 
 HGLOBAL PDD_Startup(HANDLE printer) {
-  HGLOBAL h = GlobalAlloc(GHND, sizeof(PddData));
+  HGLOBAL h = MemAlloc(sizeof(PddData));
   if (!h) return 0;
-  auto* pdd = static_cast<PddData*>(GlobalLock(h));
+  auto* pdd = static_cast<PddData*>(MemLock(h));
   if (!pdd) {
-    GlobalFree(h);
+    MemFree(h);
     return 0;
   }
   pdd->self = h;
   pdd->printer = printer;
-  GlobalUnlock(h);
+  MemUnlock(h);
   return h;
 }
 
 int PDD_FreeLists(HGLOBAL hPdd) {
-  auto* pdd = static_cast<PddData*>(GlobalLock(hPdd));
+  auto* pdd = static_cast<PddData*>(MemLock(hPdd));
   if (!pdd) return PDD_ERR_MEMORY;
   for (PddList* l : {&pdd->resolutions, &pdd->papers, &pdd->environment, &pdd->inputSlots, &pdd->insertionCodes,
                      &pdd->outputBins, &pdd->mediaTypes, &pdd->fontMappings, &pdd->downloadMethods,
@@ -256,8 +257,8 @@ int PDD_FreeLists(HGLOBAL hPdd) {
     FreeItemList(l);
   delete static_cast<FileChain*>(pdd->openFiles);
   pdd->openFiles = nullptr;
-  GlobalUnlock(hPdd);
-  GlobalFree(hPdd);
+  MemUnlock(hPdd);
+  MemFree(hPdd);
   return PDD_OK;
 }
 
@@ -300,7 +301,7 @@ void PDD_SetDefaultValues(PddData* pdd) {
 // Parsing.
 
 int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
-  auto* pdd = static_cast<PddData*>(GlobalLock(hPdd));
+  auto* pdd = static_cast<PddData*>(MemLock(hPdd));
   if (!pdd) return PDD_HandleError(nullptr, PDD_ERR_MEMORY, kModule, __LINE__);
   const bool top = pdd->reader == nullptr;
   SavedState outer{pdd->fileName, pdd->file, pdd->line, pdd->reader, pdd->tok, pdd->lineBuffer};
@@ -312,7 +313,7 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
     pdd->reader = outer.reader;
     pdd->tok = outer.tok;
     pdd->lineBuffer = outer.lineBuffer;
-    GlobalUnlock(hPdd);
+    MemUnlock(hPdd);
     return code;
   };
   if (top) {
@@ -424,8 +425,10 @@ void PDD_CheckAndFixPagePixels(PddData* pdd) {
       if (PddPagePixels* rec = FindPagePixels(pdd, p, r)) {
         if (rec->portraitWidth <= 0) rec->portraitWidth = Scale(p->portrait[2], r->xdpi);
         if (rec->portraitHeight <= 0) rec->portraitHeight = Scale(p->portrait[3], r->ydpi);
-        if (rec->landscapeWidth <= 0) rec->landscapeWidth = Scale(p->landscape[2], r->xdpi);
-        if (rec->landscapeHeight <= 0) rec->landscapeHeight = Scale(p->landscape[3], r->ydpi);
+        // Landscape sizes are those of the turned sheet, as AddPagePixels makes them below:
+        // the imageable length across, the imageable width down.
+        if (rec->landscapeWidth <= 0) rec->landscapeWidth = Scale(p->landscape[3], r->ydpi);
+        if (rec->landscapeHeight <= 0) rec->landscapeHeight = Scale(p->landscape[2], r->xdpi);
         continue;
       }
       if (!AddPagePixels(pdd, r, p, 1, Scale(p->portrait[2], r->xdpi), Scale(p->portrait[3], r->ydpi)) ||

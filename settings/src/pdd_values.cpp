@@ -1,5 +1,6 @@
 // Option lists, text helpers and numbers of the description reader.
 #include <settings/drvlib.h>
+#include <settings/memblock.h>
 #include <settings/pdd_reader.h>
 
 #include <algorithm>
@@ -97,10 +98,10 @@ LONG Clamp(double v) {
 // Memory.
 
 void* PddAlloc(size_t size) {
-  HGLOBAL h = GlobalAlloc(GHND, size);
+  HGLOBAL h = MemAlloc(size);
   if (!h) return nullptr;
-  void* p = GlobalLock(h);
-  if (!p) GlobalFree(h);
+  void* p = MemLock(h);
+  if (!p) MemFree(h);
   return p;
 }
 

@@ -1,5 +1,6 @@
 // Printer-data value names and the helpers that write them under the printer's name.
 #include <settings/drvlib.h>
+#include <settings/memblock.h>
 #include <settings/prndata.h>
 
 #include <cstring>
@@ -56,17 +57,17 @@ BOOL GetPrinterDriverDataFile(HANDLE printer, LPWSTR buf, DWORD cch) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
   if (!needed) return FALSE;
-  HGLOBAL h = GlobalAlloc(GHND, needed);
+  HGLOBAL h = MemAlloc(needed);
   if (!h) return FALSE;
-  auto* info = static_cast<LPBYTE>(GlobalLock(h));
+  auto* info = static_cast<LPBYTE>(MemLock(h));
   BOOL ok = FALSE;
   if (info && GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed)) {
     LPCWSTR file = reinterpret_cast<DRIVER_INFO_2W*>(info)->pDataFile;
     ok = file && *file && wcscpy_cap(buf, cch, file);
     if (!ok) buf[0] = 0;
   }
-  if (info) GlobalUnlock(h);
-  GlobalFree(h);
+  if (info) MemUnlock(h);
+  MemFree(h);
   return ok;
 }
 

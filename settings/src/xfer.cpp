@@ -1,6 +1,7 @@
 // Transfer tables: defaults, allocation and the two stores' readers, and the printer
 // data writer the printer interface shares.
 #include <settings/xfer.h>
+#include <settings/memblock.h>
 
 #include <settings/drvlib.h>
 #include <settings/prndata.h>
@@ -10,10 +11,10 @@
 namespace {
 
 BYTE* NewTable() {
-  HGLOBAL h = GlobalAlloc(GHND, XFER_TABLE_SIZE);
+  HGLOBAL h = MemAlloc(XFER_TABLE_SIZE);
   if (!h) return nullptr;
-  BYTE* p = static_cast<BYTE*>(GlobalLock(h));
-  if (!p) GlobalFree(h);
+  BYTE* p = static_cast<BYTE*>(MemLock(h));
+  if (!p) MemFree(h);
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include <render/layout_settings.h>
 #include <settings/cfg_load.h>
 #include <settings/cfg_store.h>
+#include <settings/memblock.h>
 #include <settings/pdd.h>
 
 #include <cstddef>
@@ -80,13 +81,13 @@ class LayoutTest : public ::testing::Test {
     testsupport::WriteHostFile(path, kDescription);
     HGLOBAL h = DDIStartup(0);
     ASSERT_NE(h, 0u);
-    auto* cfg = static_cast<DeviceConfig*>(GlobalLock(h));
+    auto* cfg = static_cast<DeviceConfig*>(MemLock(h));
     HANDLE server = 0;
     OpenPrinterW(nullptr, &server, nullptr);
     const std::u16string wide = plat::Utf8ToWide(path);
     const BOOL compiled = PDD_CompileFile(server, h, cfg, wide.c_str(), nullptr);
     if (server) ClosePrinter(server);
-    GlobalUnlock(h);
+    MemUnlock(h);
     if (!compiled) FreeDeviceConfig(h);
     ASSERT_TRUE(compiled);
 

@@ -570,18 +570,22 @@ TEST(PddFinish, PagePixelsAreCompletedForEveryPaperAndResolution) {
       "*PaperDimension B: \"100 200\"\n*ImageableArea B.port: \"1 2 37 74\"\n"
       "*ImageableArea B.land: \"2 1 146 73\"\n"
       "*PagePixels A: 300dpi 11 22\n"
-      "*PagePixels A.land: 600x300dpi 0 44\n");
+      "*PagePixels A.land: 600x300dpi 0 44\n"
+      "*PaperDimension C: \"100 200\"\n*ImageableArea C: \"1 2 37 74\"\n"
+      "*PagePixels C.land: 300dpi 0 0\n");
   struct Row {
     const char* paper;
     const char* res;
     LONG pw, ph, lw, lh;
   };
-  // A: imageable 720 x 1440 in both orientations; B: portrait 360 x 720, landscape 720 x 1440.
+  // A: imageable 720 x 1440 in both orientations; B: portrait 360 x 720, landscape 720 x 1440;
+  // C: 360 x 720 in both.
   const Row rows[] = {
       {"A", "300dpi", 11, 22, 22, 11},         // given for both orientations
       {"A", "600x300dpi", 600, 600, 600, 44},  // values of 0 are worked out, the given one stays
       {"B", "300dpi", 150, 300, 600, 300},     // added: landscape from the swapped landscape sizes
       {"B", "600x300dpi", 300, 300, 600, 600},
+      {"C", "300dpi", 150, 300, 300, 150},  // landscape values of 0: the turned sheet, long side across
   };
   for (const Row& r : rows) {
     PddPagePixels* rec = FindPagePixels(p->pdd, FindPaperEntry(p->pdd, r.paper, nullptr), FindResEntry(p->pdd, r.res));

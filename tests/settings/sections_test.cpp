@@ -135,7 +135,7 @@ TEST_F(SectionsTest, PagePixelsTableAndApproximation) {
       {0, 0, DMORIENT_PORTRAIT, TRUE, 4900, 6400},          // from the table
       {0, 2, DMORIENT_PORTRAIT, TRUE, 9800, 6400},          // from the table
       {2, 0, DMORIENT_PORTRAIT, TRUE, 4760, 6810},          // A4 portrait from the table
-      {2, 0, DMORIENT_LANDSCAPE, TRUE, 5700 * 600 / 720, 8170 * 600 / 720},  // zero entry
+      {2, 0, DMORIENT_LANDSCAPE, TRUE, 8170 * 600 / 720, 5700 * 600 / 720},  // zero entry, long side across
       {1, 1, DMORIENT_PORTRAIT, TRUE, 5880 * 300 / 720, 9840 * 300 / 720},   // no entry
       {7, 0, DMORIENT_PORTRAIT, TRUE, (6120 - 240) * 600 / 720, (7920 - 280) * 600 / 720},  // custom
       {7, 0, DMORIENT_LANDSCAPE, TRUE, (7920 - 240) * 600 / 720, (6120 - 280) * 600 / 720},

@@ -1,5 +1,6 @@
 // The devmode's size, validation, long printer name, blocks and run-time slots.
 #include <uiconfig/devmode.h>
+#include <settings/memblock.h>
 
 #include <settings/drvlib.h>
 
@@ -32,9 +33,9 @@ std::u16string DeviceNameOf(const DEVMODEW* dm) {
 std::u16string PrinterNameOf(const DriverDevmode* dm) {
   if (dm->hLongName) {
     std::u16string name;
-    if (auto* p = static_cast<const WCHAR*>(GlobalLock(dm->hLongName))) {
-      name.assign(p, FieldLen(p, GlobalSize(dm->hLongName) / sizeof(WCHAR)));
-      GlobalUnlock(dm->hLongName);
+    if (auto* p = static_cast<const WCHAR*>(MemLock(dm->hLongName))) {
+      name.assign(p, FieldLen(p, MemSize(dm->hLongName) / sizeof(WCHAR)));
+      MemUnlock(dm->hLongName);
     }
     return name;
   }
@@ -102,30 +103,30 @@ BOOL ENV_AttachLongPrinterName(DriverDevmode* dm, LPCWSTR printerName) {
   if (!printerName) return TRUE;
   const size_t n = wcslen16(printerName);
   if (n < CCHDEVICENAME) return TRUE;
-  HGLOBAL h = GlobalAlloc(GHND, (n + 1) * sizeof(WCHAR));
-  auto* p = h ? static_cast<WCHAR*>(GlobalLock(h)) : nullptr;
+  HGLOBAL h = MemAlloc((n + 1) * sizeof(WCHAR));
+  auto* p = h ? static_cast<WCHAR*>(MemLock(h)) : nullptr;
   if (!p) {
-    if (h) GlobalFree(h);
+    if (h) MemFree(h);
     return FALSE;
   }
   memcpy(p, printerName, n * sizeof(WCHAR));
-  GlobalUnlock(h);
+  MemUnlock(h);
   dm->hLongName = h;
   return TRUE;
 }
 
 BOOL ENV_FreeLongPrinterName(DriverDevmode* dm) {
   if (!dm) return FALSE;
-  if (dm->hLongName) GlobalFree(dm->hLongName);
+  if (dm->hLongName) MemFree(dm->hLongName);
   dm->hLongName = 0;
   return TRUE;
 }
 
 DriverDevmode* ENV_AllocDevmode(DWORD total) {
   if (total < DM_PRIVATE_MARK || total > DM_MAX_TOTAL) return nullptr;
-  HGLOBAL h = GlobalAlloc(GHND, total);
-  auto* dm = h ? static_cast<DriverDevmode*>(GlobalLock(h)) : nullptr;
-  if (!dm && h) GlobalFree(h);
+  HGLOBAL h = MemAlloc(total);
+  auto* dm = h ? static_cast<DriverDevmode*>(MemLock(h)) : nullptr;
+  if (!dm && h) MemFree(h);
   return dm;
 }
 

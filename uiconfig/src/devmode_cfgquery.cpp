@@ -3,6 +3,7 @@
 // what the sections hold: lists are as long as their own section says, entries missing
 // from a companion section read as 0, and default indexes stay inside their list.
 #include <uiconfig/cfgquery.h>
+#include <settings/memblock.h>
 
 #include <settings/drvlib.h>
 
@@ -224,10 +225,10 @@ char* GetEnvironmentEntry(DriverDevmode* dm, const char* key) {
     const std::string value = ToAnsi(SlotText(values, i));
     // The slot holds the wide text and its terminator, so its size holds the ANSI text.
     const DWORD bytes = values.entrySize() > value.size() ? values.entrySize() : DWORD(value.size()) + 1;
-    HGLOBAL h = GlobalAlloc(GHND, bytes);
-    char* p = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+    HGLOBAL h = MemAlloc(bytes);
+    char* p = h ? static_cast<char*>(MemLock(h)) : nullptr;
     if (!p) {
-      if (h) GlobalFree(h);
+      if (h) MemFree(h);
       return nullptr;
     }
     memcpy(p, value.data(), value.size());

@@ -4,6 +4,7 @@
 // slots are established afresh. Without such a copy the defaults are built from the
 // configuration.
 #include <uiconfig/devmode.h>
+#include <settings/memblock.h>
 
 #include <settings/devinfo.h>
 #include <settings/drvlib.h>
@@ -14,10 +15,18 @@
 
 namespace {
 
-// The total a default devmode of this printer has now: 484 and the plug-in's data.
-ULONGLONG ExpectedTotal(HANDLE printer, LPCWSTR printerName) {
-  return ULONGLONG(ENV_DevmodeSize()) + OEMGetCustDataSize(printerName) +
-         OEMGetCustDataSizeEx(printerName, printer);
+// Whether a stored devmode's total is the one a default devmode of this printer has
+// now: 484 and the plug-in's data. The graphics DLL never loads the plug-in; it takes the
+// stored devmode at the size it records.
+bool CurrentTotal(HANDLE printer, LPCWSTR printerName, DWORD total) {
+#if QUADRELL_KERNEL
+  (void)printer;
+  (void)printerName;
+  return total >= ENV_DevmodeSize();
+#else
+  return total == ULONGLONG(ENV_DevmodeSize()) + OEMGetCustDataSize(printerName) +
+                      OEMGetCustDataSizeEx(printerName, printer);
+#endif
 }
 
 // A copy of the stored default devmode when it is a whole devmode of this driver; null
@@ -27,7 +36,7 @@ DriverDevmode* CopyStored(HANDLE printer, std::u16string* name) {
   if (!block) return nullptr;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
   if (info->pPrinterName) *name = info->pPrinterName;
-  const SIZE_T blockBytes = GlobalSize(GlobalHandle(block));
+  const SIZE_T blockBytes = MemSize(MemHandle(block));
   const auto* stored = reinterpret_cast<const BYTE*>(info->pDevMode);
   DriverDevmode* copy = nullptr;
   if (stored && stored >= block && stored < block + blockBytes) {
@@ -36,7 +45,7 @@ DriverDevmode* CopyStored(HANDLE printer, std::u16string* name) {
     // Enough bytes for the private mark before it is read, then its own sizes.
     if (available >= DM_PRIVATE_MARK && dm->dm.dmSize == DM_PUBLIC_SIZE && dm->privateMark == DM_PRIVATE_MARK) {
       const DWORD total = DM_Total(&dm->dm);
-      if (total <= available && total == ExpectedTotal(printer, name->c_str())) {
+      if (total <= available && CurrentTotal(printer, name->c_str(), total)) {
         copy = ENV_AllocDevmode(total);
         if (copy) memcpy(copy, dm, total);
       }

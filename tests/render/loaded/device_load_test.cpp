@@ -329,9 +329,73 @@ TEST_F(LoadedDevice, EveryFailedAllocationOfTheEnableLeavesNothing) {
     PlatPoolFailAfter(LONG(n));
     HANDLE dc = PlatEngCreateDevice(p.name.c_str(), nullptr);
     PlatPoolFailAfter(-1);
-    if (dc) PlatEngDeleteDevice(dc);
-    EXPECT_EQ(dc, 0u);
+    if (dc) {
+      // Only a cache note may go missing (the configuration's source, read again at the
+      // next use): the device that comes up is whole.
+      EXPECT_TRUE(PlatEngStartDoc(dc, u"Doc", 1));
+      EXPECT_TRUE(PlatEngPage(dc, nullptr, nullptr));
+      EXPECT_TRUE(PlatEngEndDoc(dc, 0));
+      PlatEngDeleteDevice(dc);
+    }
     EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
+    EXPECT_EQ(PlatEngObjectsOutstanding(), 0u);
+  }
+}
+
+// An empty one-page document; false at the first hook that fails.
+bool RunJob(HANDLE dc) {
+  if (!PlatEngStartDoc(dc, u"Doc", 1)) return false;
+  const bool page = PlatEngPage(dc, nullptr, nullptr);
+  return PlatEngEndDoc(dc, page ? 0 : ED_ABORTDOC) && page;
+}
+
+// Everything the graphics DLL holds (the job devmode, the cached configuration and its
+// sections, the long printer name) is kernel pool under the driver's tag: a live device
+// in a job holds no global memory, and nothing of the pool outlives the device.
+TEST_F(LoadedDevice, EnabledDeviceHoldsOnlyTaggedPool) {
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.model);
+    Printer p = Setup(s.model);
+    const SIZE_T global = PlatGlobalOutstanding();
+    ASSERT_EQ(PlatPoolOutstanding(), 0u);
+    dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
+    ASSERT_NE(dc_, 0u);
+    EXPECT_EQ(PlatGlobalOutstanding(), global);
+    EXPECT_GT(PlatPoolOutstandingTag(kPoolTag), 0u);
+    ASSERT_TRUE(PlatEngStartDoc(dc_, u"Doc", 1));
+    ASSERT_TRUE(PlatEngPage(dc_, nullptr, nullptr));
+    EXPECT_EQ(PlatGlobalOutstanding(), global);
+    EXPECT_EQ(PlatPoolOutstanding(), PlatPoolOutstandingTag(kPoolTag));
+    ASSERT_TRUE(PlatEngEndDoc(dc_, 0));
+    EXPECT_EQ(PlatGlobalOutstanding(), global);
+    PlatEngDeleteDevice(dc_);
+    dc_ = 0;
+    EXPECT_EQ(PlatPoolOutstanding(), 0u);
+    EXPECT_EQ(PlatGlobalOutstanding(), global);
+  }
+}
+
+// A pool refusal anywhere in enabling the device or running its job leaves nothing
+// behind: after the device is gone neither pool nor global memory is outstanding.
+TEST_F(LoadedDevice, EveryFailedAllocationOfEnableAndJobLeavesNothing) {
+  Printer p = Setup("qlx600");
+  const SIZE_T global = PlatGlobalOutstanding();
+  const ULONG before = PlatPoolAllocations();
+  dc_ = PlatEngCreateDevice(p.name.c_str(), nullptr);
+  ASSERT_NE(dc_, 0u);
+  ASSERT_TRUE(RunJob(dc_));
+  const ULONG made = PlatPoolAllocations() - before;
+  PlatEngDeleteDevice(dc_);
+  dc_ = 0;
+  for (ULONG n = 0; n < made; ++n) {
+    SCOPED_TRACE(n);
+    PlatPoolFailAfter(LONG(n));
+    HANDLE dc = PlatEngCreateDevice(p.name.c_str(), nullptr);
+    if (dc) RunJob(dc);
+    PlatPoolFailAfter(-1);
+    if (dc) PlatEngDeleteDevice(dc);
+    EXPECT_EQ(PlatPoolOutstanding(), 0u);
+    EXPECT_EQ(PlatGlobalOutstanding(), global);
     EXPECT_EQ(PlatEngObjectsOutstanding(), 0u);
   }
 }
