@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"hpgl_comment", "CO\"DrvBitBlt\"PC1,255,0,0SP1", Mode::Hpgl, "CO\"DrvBitBlt\" PC1,255,0,0 SP1"},
         Case{"encoded", std::string("PE<=\xBF\xBF;PE\xC1\xC2\x47\xC2;"), Mode::Hpgl, "PE<=0,0; PE1,-1,100;"},
         Case{"label", std::string("LBabc\x03;"), Mode::Hpgl, "LBabc<ETX>;"},
+        Case{"terminator", std::string("LO21DT\x03,1PP1"), Mode::Hpgl, "LO21 DT\\x03,1 PP1"},
+        Case{"own_terminator", std::string("DT#LBab\x03" "c#;DT;LBd\x03"), Mode::Hpgl, "DT# LBab\\x03c#; DT; LBd<ETX>"},
         Case{"pjl", E + "%-12345X@PJL JOB\r\n@PJL SET COPIES=2\n@PJL ENTER LANGUAGE=PCL\r\n" + E + "E" + E +
                         "%-12345X",
              Mode::Pcl, "UEL @PJL JOB @PJL SET COPIES=2 @PJL ENTER LANGUAGE=PCL ESCE UEL"},
@@ -104,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{"stray_hpgl_byte", "SP1 SP2", Mode::Hpgl, 3},
                     Bad{"open_comment", "CO\"abc", Mode::Hpgl, 0},
                     Bad{"open_label", "LBabc", Mode::Hpgl, 0},
+                    Bad{"terminator_mode", "DT#,2", Mode::Hpgl, 4},
+                    Bad{"terminator_esc", "DT\x1b", Mode::Hpgl, 2},
                     Bad{"open_pe", std::string("PE<=\xBF"), Mode::Hpgl, 0},
                     Bad{"bad_pe_digit", std::string("PE\x80;"), Mode::Hpgl, 2}),
     [](const testing::TestParamInfo<Bad>& i) { return std::string(i.param.name); });

@@ -214,6 +214,7 @@ class Reader {
     for (char& ch : upper) ch = static_cast<char>(ch & ~0x20);
     if (upper == "CO") return Comment(start, std::move(text));
     if (upper == "LB") return Label(start, std::move(text));
+    if (upper == "DT") return DefineTerminator(start, std::move(text));
     if (upper == "PE") return Encoded(start, std::move(text));
     while (More()) {
       unsigned char c = Peek();
@@ -250,10 +251,33 @@ class Reader {
     Add(Kind::Hpgl, std::move(text), start);
   }
 
+  // DT: the label terminator (any byte but NUL, LF, ESC and ';'; ETX by default) and
+  // an optional mode 0 or 1.
+  void DefineTerminator(size_t start, std::string text) {
+    labelTerminator_ = '\x03';
+    if (More() && Peek() != ';') {
+      char c = static_cast<char>(Peek());
+      if (c == '\0' || c == '\n' || c == kEsc) return (void)Fail("DT with a terminator it cannot have", pos_);
+      labelTerminator_ = c;
+      text += Printable(std::string(1, c));
+      ++pos_;
+      if (More() && Peek() == ',') {
+        ++pos_;
+        if (!More() || (Peek() != '0' && Peek() != '1')) return (void)Fail("DT mode other than 0 or 1", pos_);
+        text += ',';
+        text += static_cast<char>(Peek());
+        ++pos_;
+      }
+    }
+    Terminator(text);
+    Add(Kind::Hpgl, std::move(text), start);
+  }
+
   void Label(size_t start, std::string text) {
-    size_t etx = b_.find('\x03', pos_);
+    size_t etx = b_.find(labelTerminator_, pos_);
     if (etx == std::string_view::npos) return (void)Fail("LB text without its terminator", start);
-    text += Printable(b_.substr(pos_, etx - pos_)) + "<ETX>";
+    text += Printable(b_.substr(pos_, etx - pos_)) +
+            (labelTerminator_ == '\x03' ? std::string("<ETX>") : Printable(std::string(1, labelTerminator_)));
     pos_ = etx + 1;
     Terminator(text);
     Add(Kind::Hpgl, std::move(text), start);
@@ -307,6 +331,7 @@ class Reader {
 
   std::string_view b_;
   size_t pos_ = 0;
+  char labelTerminator_ = '\x03';
   bool hpgl_;
   bool pjl_ = false;  // right after a universal exit or a PJL line
   Result res_;
