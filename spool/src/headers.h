@@ -50,11 +50,6 @@ LONG SidesOf(const PageSelection* sel);
 // The selection of the page about to be framed: a plain page's from the devmode, or the
 // sheet's from the layout block.
 void CurrentPageSelection(_UMPDDATA* data, PageSelection* sel);
-// The layout engine over the job context (the settings library's readers).
-LayoutContext UmpdLayout(_UMPDDATA* data);
-// Names the job context in the devmode's back slot (so PDLDeviceWrite reaches the job)
-// and re-establishes its custom-data slot, before a plug-in header hook runs.
-void ClaimDevmode(_UMPDDATA* data);
 
 // ---- PJL job header ----------------------------------------------------------------
 

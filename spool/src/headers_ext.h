@@ -4,6 +4,7 @@
 // tags or origin records are written), and the calling application is not known.
 #pragma once
 #include <plat/win32.h>
+#include <render/layout.h>
 
 #include "umpd.h"
 
@@ -35,3 +36,10 @@ CallerAppInfo* CALLERID_FreeAppInfo(CallerAppInfo* info);
 // The module's file name into buffer (size characters); size becomes length + 1.
 BOOL CALLERID_GetModName(CallerAppInfo* info, WCHAR* buffer, DWORD* size);
 BOOL CALLERID_GetAppVersion(CallerAppInfo* info, WORD* major, WORD* minor, WORD* build, WORD* revision);
+
+// From the job code: the job's state put into the devmode (printer, custom-data slot,
+// job name, plug-in session and, once the document has started, the back slot through
+// which PDLDeviceWrite reaches the job), before a plug-in hook runs; and the layout
+// engine's view of the context.
+void UMPD_ClaimDevmode(_UMPDDATA* data);
+LayoutContext UMPD_LayoutContext(_UMPDDATA* data);
