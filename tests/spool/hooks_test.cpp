@@ -214,9 +214,9 @@ TEST_F(LoadedSpool, NullAndForeignJobHandles) {
 TEST_F(LoadedSpool, APortFailureLatchesForTheRestOfTheJob) {
   Printer p = Setup("Latch");
   HANDLE job = Begin(p);
-  ASSERT_TRUE(StartPage(job));
-  // The port cannot be opened while a folder stands in its place.
+  // The port cannot be opened while a folder stands in its place: the job header fails.
   fs::create_directories(PortFile(p));
+  ASSERT_TRUE(StartPage(job));
   DWORD written = 0;
   EXPECT_TRUE(Send(job, Data("lost"), &written));  // dropped, and the spooler goes on
   EXPECT_EQ(written, 5u);                          // the whole record
@@ -245,7 +245,9 @@ TEST_F(LoadedSpool, OnceAbortedNoHookWrites) {
   EXPECT_FALSE(StartPage(job));
   EXPECT_FALSE(EndDoc(job));
   EXPECT_TRUE(Close(job));
-  EXPECT_EQ(PortBytes(p), "before");
+  const std::string port = PortBytes(p);
+  ASSERT_GE(port.size(), 6u);
+  EXPECT_EQ(port.substr(port.size() - 6), "before");  // the framing before it, nothing after
 }
 
 TEST_F(LoadedSpool, ThePrinterInTheImageIsNotThePort) {
@@ -257,8 +259,8 @@ TEST_F(LoadedSpool, ThePrinterInTheImageIsNotThePort) {
   EXPECT_TRUE(EndPage(job));
   EXPECT_TRUE(EndDoc(job));
   EXPECT_TRUE(Close(job));
-  EXPECT_EQ(PortBytes(p), "mine");
-  EXPECT_EQ(PortBytes(other), "");
+  EXPECT_NE(PortBytes(p).find("mine"), std::string::npos);
+  EXPECT_FALSE(fs::exists(PortFile(other)));
 }
 
 TEST_F(LoadedSpool, PDLDeviceWriteNeedsADevmodeAJobClaimed) {
@@ -300,6 +302,7 @@ TEST_F(LoadedSpool, ThePluginsStartOfDocumentDecidesTheJob) {
   }
   {
     // Refused: the first page fails and the job is aborted; nothing reaches the port.
+    fs::remove(PortFile(p));
     plugin.SetResult("OEM_StartDoc", 0);
     HANDLE job = Begin(p);
     EXPECT_FALSE(StartPage(job));

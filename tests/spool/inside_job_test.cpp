@@ -67,6 +67,7 @@ TEST_F(InsideJob, AShortWriteIsFollowedByTheRest) {
   Printer p = Setup("Short");
   HANDLE job = Begin(p);
   ASSERT_TRUE(DrvSplStartPage(job));
+  FakePort::Reset();  // the framing is written; the data record follows
   FakePort::chunk = 3;
   DWORD written = 0;
   EXPECT_TRUE(Send(job, Data("0123456789"), &written));
@@ -82,11 +83,11 @@ TEST_F(InsideJob, NothingAfterTheFirstFailedWrite) {
   Printer p = Setup("Fail at k");
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
-    FakePort::Reset();
-    FakePort::failAt = k;
-    FakePort::chunk = 1;  // each record takes two calls
     HANDLE job = Begin(p);
     ASSERT_TRUE(DrvSplStartPage(job));
+    FakePort::Reset();  // counted from the first data record
+    FakePort::failAt = k;
+    FakePort::chunk = 1;  // each record takes two calls
     for (const char* s : {"ab", "cd", "ef"}) {
       DWORD written = 0;
       EXPECT_TRUE(Send(job, Data(s), &written));
@@ -108,6 +109,7 @@ TEST_F(InsideJob, ThePortStoppingWithoutAnErrorLatchesToo) {
   Printer p = Setup("Zero");
   HANDLE job = Begin(p);
   ASSERT_TRUE(DrvSplStartPage(job));
+  FakePort::Reset();
   FakePort::chunk = 0;
   EXPECT_TRUE(Send(job, Data("x")));
   FakePort::chunk = 0xFFFFFFFF;
