@@ -52,6 +52,23 @@ BOOL StartDocument(UMPDJOB* job, _UMPDDATA* d) {
   return TRUE;
 }
 
+// The job of a page hook, refreshed and with its configuration in hand; null when the
+// hook is done, with *result what it returns: TRUE for a null job or one without its
+// devmode yet (nothing to do), FALSE for a foreign or finished job or a configuration
+// that cannot be had (no setting of the page could be read).
+UMPDJOB* PageHookJob(HANDLE handle, BOOL* result) {
+  *result = TRUE;
+  if (!handle) return nullptr;
+  UMPDJOB* job = UMPD_JobOf(handle);
+  *result = FALSE;
+  if (!job || Finished(job)) return nullptr;
+  *result = TRUE;
+  if (!job->data || !job->data->ctx.devmode) return nullptr;
+  Refresh(job);
+  *result = FALSE;
+  return RetrieveDeviceInfo(job->data->ctx.devmode, 0) ? job : nullptr;
+}
+
 }  // namespace
 
 HANDLE DrvSplStartDoc(HANDLE printer, DWORD jobId) {
@@ -86,15 +103,11 @@ HANDLE DrvSplStartDoc(HANDLE printer, DWORD jobId) {
 }
 
 BOOL DrvSplStartPage(HANDLE handle) {
-  if (!handle) return TRUE;
-  UMPDJOB* job = UMPD_JobOf(handle);
-  if (!job || Finished(job)) return FALSE;
+  BOOL result;
+  UMPDJOB* job = PageHookJob(handle, &result);
+  if (!job) return result;
   _UMPDDATA* d = job->data;
-  if (!d || !d->ctx.devmode) return TRUE;
-  Refresh(job);
   DriverDevmode* dm = d->ctx.devmode;
-  // Without its configuration no setting of the page can be read.
-  if (!RetrieveDeviceInfo(dm, 0)) return FALSE;
   // Every resolution written from here on is the vertical one.
   dm->dm.dmPrintQuality = dm->dm.dmYResolution;
   if (!(job->state & UMPDJOB_FIRSTPAGE) && !StartDocument(job, d)) {
@@ -118,14 +131,11 @@ BOOL DrvSplStartPage(HANDLE handle) {
 }
 
 BOOL DrvSplEndPage(HANDLE handle) {
-  if (!handle) return TRUE;
-  UMPDJOB* job = UMPD_JobOf(handle);
-  if (!job || Finished(job)) return FALSE;
+  BOOL result;
+  UMPDJOB* job = PageHookJob(handle, &result);
+  if (!job) return result;
   _UMPDDATA* d = job->data;
-  if (!d || !d->ctx.devmode) return TRUE;
-  Refresh(job);
   DriverDevmode* dm = d->ctx.devmode;
-  if (!RetrieveDeviceInfo(dm, 0)) return FALSE;
   if (job->watermarkFont) DrawWaterMark(d);
   const DWORD emulation = dm->emulation & kEmulationMask;
   if (emulation == kEmulationPcl6 || emulation == kEmulationGdi) WritePageFooter(d);
