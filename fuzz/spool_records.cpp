@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Install();
   // One whole job first, so that what the library keeps for the process (the
   // configuration cache) is in place before memory is counted.
-  const uint8_t warm[] = {3, 4, 1, 9, 2, 'h', 'i', 2};
+  const uint8_t warm[] = {3, 0x58, 0x1B, 0, 4, 0, 0, 'F', 1, 9, 2, 'h', 'i', 2};
   RunJob(warm, warm + sizeof warm);
   return 0;
 }
