@@ -21,6 +21,7 @@ enum : DWORD {
   UMPDJOB_ENDED = 0x2,
   UMPDJOB_ABORTED = 0x4,
   UMPDJOB_FIRSTPAGE = 0x8,  // the start-of-document work is done
+  UMPDJOB_MIRRORED = 0x10,  // the mirrors hold the context's values (saved at least once)
 };
 
 // Page state (the PDLCONTEXT's page-flags byte; 0x08 belongs to the layout engine).
@@ -90,6 +91,10 @@ struct UMPDJOB {
   void* objectWriter = nullptr;  // never attached by this package
   DWORD watermarkFont = 0;       // 0 until the watermark font has been downloaded
   DWORD savedSession[3] = {};    // the devmode's plug-in session values
+  // What every devmode record of the job must match: the printer's own default devmode
+  // (its model name and total size), read at the first devmode record.
+  char devmodeModel[DM_MODEL_NAME_CHARS + 1] = {};
+  DWORD devmodeTotal = 0;
 };
 
 // The sheet selection marked unknown, so the next sheet sends its whole page selection.
