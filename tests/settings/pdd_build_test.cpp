@@ -417,7 +417,7 @@ TEST(PddSamples, ColourModel) {
   EXPECT_EQ(data[0], 0x10);
   EXPECT_EQ(data[7], 0xF0);
   EXPECT_EQ(data[15], 0xE8);
-  EXPECT_EQ(c.Wide(SECT_ADSRENDERER, 0), "qcxrender");
+  EXPECT_EQ(c.Sect(SECT_ADSRENDERER).total, 0u);  // no object renderer: PCL 5c jobs
   EXPECT_EQ(c.Sect(SECT_PAGEPIX).total, 0u);
 }
 

@@ -3,6 +3,11 @@
 #include <uiconfig/cfgquery.h>
 
 #include <settings/devinfo.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "uiconfig/devmode_fixture.h"
 
@@ -55,10 +60,26 @@ TEST_F(CfgQueryTest, FlagQueriesFollowEachDescription) {
     EXPECT_EQ(r.query(&qcx) != FALSE, r.qcx != FALSE) << r.name;
   }
   EXPECT_EQ(GetDefaultEmulation(&qlx), EMU_PCL5E);
-  EXPECT_EQ(GetDefaultEmulation(&qcx), EMU_PCL5 | EMU_COLOR | EMU_ADS);
+  EXPECT_EQ(GetDefaultEmulation(&qcx), EMU_PCL5 | EMU_COLOR);
   EXPECT_EQ(GetDefaultFontSize(&qlx), 10);
   EXPECT_EQ(GetDefaultDownloadMethod(&qlx), 1);  // Outline
   EXPECT_EQ(GetDefaultFontMapping(&qcx), 0);
+}
+
+// A description that names an object renderer makes object output the default.
+TEST_F(CfgQueryTest, AnObjectRendererAddsObjectOutputToTheDefaultEmulation) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("ads-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(SampleFile("quadrell-common.inc"), dir / "quadrell-common.inc",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(SampleFile("qcx450.pdd"));
+  std::stringstream text;
+  text << in.rdbuf() << "*ADSRenderer: qcxrender\n";
+  std::ofstream(dir / "qcx450.pdd") << text.str();
+  Printer p = Add("Objects", (dir / "qcx450.pdd").string(), SampleFile("qcx450.DLL"), "qcx450");
+  DriverDevmode dm = MakeDevmode(p, "Quadrell QCX 450");
+  EXPECT_EQ(GetDefaultEmulation(&dm), EMU_PCL5 | EMU_COLOR | EMU_ADS);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(CfgQueryTest, ListsOfTheMonochromeSample) {

@@ -50,7 +50,7 @@ const SampleDefaults kSamples[] = {
     // Colour: colour maps (Vivid, index 0), the default printer dither (Photo, index 1),
     // colour space sRGB; object output; no duplex, no collation; fit-to-size locked as
     // descriptions are unless they say otherwise.
-    {"qcx450", 9, "A4 (210 x 297 mm)", 0, 600, 600, 0, 7, EMU_PCL5 | EMU_COLOR | EMU_ADS, 0, 0, 2,
+    {"qcx450", 9, "A4 (210 x 297 mm)", 0, 600, 600, 0, 7, EMU_PCL5 | EMU_COLOR, 0, 0, 2,
      DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_COLOR | DM_YRESOLUTION | DM_TTOPTION |
          DM_FORMNAME,
      0,
