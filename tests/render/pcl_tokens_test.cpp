@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{"open_label", "LBabc", Mode::Hpgl, 0},
                     Bad{"terminator_mode", "DT#,2", Mode::Hpgl, 4},
                     Bad{"terminator_esc", "DT\x1b", Mode::Hpgl, 2},
+                    Bad{"terminator_cut_off", "SP1DT\x01,", Mode::Hpgl, 3},
                     Bad{"open_pe", std::string("PE<=\xBF"), Mode::Hpgl, 0},
                     Bad{"bad_pe_digit", std::string("PE\x80;"), Mode::Hpgl, 2}),
     [](const testing::TestParamInfo<Bad>& i) { return std::string(i.param.name); });

@@ -263,7 +263,8 @@ class Reader {
       ++pos_;
       if (More() && Peek() == ',') {
         ++pos_;
-        if (!More() || (Peek() != '0' && Peek() != '1')) return (void)Fail("DT mode other than 0 or 1", pos_);
+        if (!More()) return (void)Fail("DT cut off before its mode", start);
+        if (Peek() != '0' && Peek() != '1') return (void)Fail("DT mode other than 0 or 1", pos_);
         text += ',';
         text += static_cast<char>(Peek());
         ++pos_;
