@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -54,13 +54,6 @@ BOOL ValidPDD(const char* line) {
 
 using FileChain = std::vector<std::string>;
 
-// The host path by which a file is known in the include chain.
-std::string ChainKey(LPCWSTR path) {
-  std::error_code ec;
-  std::string host = plat::HostPath(path);
-  std::filesystem::path p = std::filesystem::weakly_canonical(host, ec);
-  return ec ? host : p.string();
-}
 
 LONG Scale(LONG size, LONG dpi) {
   long long v = static_cast<long long>(size) * dpi / 720;
@@ -100,6 +93,7 @@ PddFile::PddFile(LPCWSTR path) {
     return;
   }
   fd_ = fd;
+  identity_ = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 PddFile::~PddFile() {
@@ -329,9 +323,9 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
     if (!chain) return finish(PDD_HandleError(pdd, PDD_ERR_MEMORY, kModule, __LINE__));
     pdd->openFiles = chain;
   }
-  // An include of a file already being read, or one nested too deep, never opens.
-  std::string key = ChainKey(path);
-  if (chain->size() > PDD_MAX_INCLUDE_DEPTH || std::find(chain->begin(), chain->end(), key) != chain->end()) {
+  // An include nested too deep never opens; one of a file already being read (by any
+  // name: the open file's identity says) is closed unread.
+  if (chain->size() > PDD_MAX_INCLUDE_DEPTH) {
     errno = 0;  // nothing wrong with the file itself
     return finish(PDD_HandleError(pdd, PDD_ERR_OPEN, kModule, __LINE__));
   }
@@ -343,6 +337,12 @@ int PDD_ParseFile(HGLOBAL hPdd, LPCWSTR path) {
     const int why = errno;
     PddFree(line);
     errno = why;
+    return finish(PDD_HandleError(pdd, PDD_ERR_OPEN, kModule, __LINE__));
+  }
+  const std::string key = f.identity();
+  if (std::find(chain->begin(), chain->end(), key) != chain->end()) {
+    PddFree(line);
+    errno = 0;
     return finish(PDD_HandleError(pdd, PDD_ERR_OPEN, kModule, __LINE__));
   }
   try {

@@ -506,6 +506,17 @@ TEST(PddInclude, OnlyRegularFilesAreOpened) {
   }
 }
 
+// A file already being read is known by what it is, not by the name that reached it.
+TEST(PddInclude, ACycleThroughAnotherNameIsRefused) {
+  const std::string top = WriteFile("b.pdd", std::string(kHeader) + "*Include: \"alias.inc\"\n*Product: \"B\"\n");
+  ASSERT_EQ(symlink(top.c_str(), (plat::RootFolder() + "/alias.inc").c_str()), 0);
+  Parsed p(top);
+  EXPECT_EQ(p.result, 0);
+  EXPECT_STREQ(p.pdd->product.text, "B");
+  ASSERT_EQ(Codes(p.errors), std::vector<int>{4});
+  EXPECT_EQ(p.errors[0].why, 0);
+}
+
 TEST(PddInclude, DepthIsLimited) {
   const int files = PDD_MAX_INCLUDE_DEPTH + 4;
   for (int i = 0; i < files; i++)

@@ -4,6 +4,8 @@
 #pragma once
 #include <plat/win32.h>
 
+#include <string>
+
 // Error codes of a parse; 0 is success.
 enum PddError : int {
   PDD_OK = 0,
@@ -194,9 +196,12 @@ class PddFile {
   bool isOpen() const { return fd_ >= 0; }
   // Reads up to size bytes: the number read, 0 at the end of the file, -1 on an error.
   long read(void* buf, size_t size);
+  // Which file this is, whatever name reached it (device and inode of the open file).
+  std::string identity() const { return identity_; }
 
  private:
   int fd_ = -1;
+  std::string identity_;
 };
 
 // The buffered line reader of one file. Each parse has its own, so nothing of one file
