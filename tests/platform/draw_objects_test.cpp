@@ -272,6 +272,10 @@ TEST_F(DrawObjects, BrushesAreRealisedOnceThroughTheDriver) {
   BRUSHOBJ* orphan = PlatEngCreateBrush(0, HS_CROSS, 0, nullptr, nullptr);
   EXPECT_EQ(BRUSHOBJ_pvGetRbrush(orphan), nullptr);
   EXPECT_EQ(PlatEngCreateBrush(0, 77, 0, nullptr, nullptr), nullptr);
+  // A brush object the engine did not make is read by its members only.
+  BRUSHOBJ own{0xFFFFFFFF, nullptr, 0};
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(&own), nullptr);
+  EXPECT_EQ(BRUSHOBJ_pvAllocRbrush(&own, 8), nullptr);
   for (BRUSHOBJ* b : {solid, hatch, refused, orphan}) PlatEngDeleteBrush(b);
 }
 

@@ -4,7 +4,9 @@
 #include <plat/system.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "engine/draw.h"
 
@@ -22,7 +24,21 @@ struct Brush {
 };
 static_assert(offsetof(Brush, bo) == 0);
 
-Brush* BrushOf(BRUSHOBJ* bo) { return reinterpret_cast<Brush*>(bo); }
+// The brushes made here: a brush object from anywhere else (a driver's own, on its
+// stack) is read by its public members only.
+struct Live {
+  std::mutex mu;
+  std::unordered_set<const BRUSHOBJ*> brushes;
+};
+Live& L() {
+  static Live* l = new Live;
+  return *l;
+}
+
+Brush* BrushOf(BRUSHOBJ* bo) {
+  std::lock_guard<std::mutex> lock(L().mu);
+  return bo && L().brushes.count(bo) ? reinterpret_cast<Brush*>(bo) : nullptr;
+}
 
 void FreeBlock(void* p) {
   if (!p) return;
@@ -40,6 +56,13 @@ BRUSHOBJ* PlatEngCreateBrush(ULONG solidColor, ULONG hatch, ULONG hatchColor, SU
   }
   Brush* b = new (std::nothrow) Brush;
   if (!b) return nullptr;
+  try {
+    std::lock_guard<std::mutex> lock(L().mu);
+    L().brushes.insert(&b->bo);
+  } catch (const std::bad_alloc&) {
+    delete b;
+    return nullptr;
+  }
   ++plat::engine::DrawObjects();
   b->bo.iSolidColor = hatch == HS_NONE ? (solidColor & 0xFFFFFF) : 0xFFFFFFFF;
   b->hatch = hatch;
@@ -65,6 +88,10 @@ VOID PlatEngDeleteBrush(BRUSHOBJ* bo) {
   if (!b) return;
   FreeBlock(b->pending);
   FreeBlock(b->realized);
+  {
+    std::lock_guard<std::mutex> lock(L().mu);
+    L().brushes.erase(bo);
+  }
   delete b;
   --plat::engine::DrawObjects();
 }
@@ -81,7 +108,7 @@ PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* bo, ULONG cj) {
 
 PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* bo) {
   Brush* b = BrushOf(bo);
-  if (!b) return nullptr;
+  if (!b) return bo ? bo->pvRbrush : nullptr;
   if (b->realized) return b->realized;
   if (!b->realize || b->realizing) return nullptr;
   b->realizing = true;
