@@ -1,0 +1,96 @@
+// A vector page through the drawing hooks: 10,000 line segments (100 strokes of 100
+// segments) and 1,000 filled polygons, written as HP-GL/2 into engine records; pages per
+// second and bytes per page.
+#include <benchmark/benchmark.h>
+#include <plat/win32.h>
+#include <plat/winddi.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/layout_ctx.h"
+#include "device/spool.h"
+#include "device/wrappers.h"
+#include "engine/engines.h"
+
+namespace {
+
+POINTFIX F(LONG x, LONG y) { return {LTOFX(x), LTOFX(y)}; }
+
+void VectorPage(benchmark::State& state) {
+  std::string root = std::filesystem::temp_directory_path() / "quadrell-bench-vector-XXXXXX";
+  if (!mkdtemp(root.data()) || !PlatSetRoot(root.c_str())) std::abort();
+  PlatSetDurableWrites(FALSE);
+  PlatPrinterSpec spec{u"B", u"Drv", u"C:\\DRV\\K.DLL", u"C:\\DRV\\P.PDD", u"C:\\DRV\\U.DLL", u"C:\\port.prn"};
+  if (!PlatAddPrinter(&spec)) std::abort();
+  DriverDevmode dm{};
+  dm.dm.dmSize = sizeof(DEVMODEW);
+  dm.dm.dmPrintQuality = 600;
+  auto* pdev = new PCLPDEV;
+  if (!OpenPrinterW(const_cast<LPWSTR>(u"B"), &pdev->printer, nullptr)) std::abort();
+  pdev->ctx.devmode = &dm;
+  pdev->ctx.commandBuffer = static_cast<char*>(EngAllocMem(FL_ZERO_MEMORY, kCommandBufferSize, kPoolTag));
+  pdev->ctx.DevWrite = DevWrite;
+  pdev->signature1 = pdev->signature2 = kPdevSignature;
+  PdevLayout(pdev)->nupCount = -1;
+  OUTFUNCS table = *DefaultOutFuncs();
+  pdev->outFuncs = &table;
+  SURFOBJ so{};
+  so.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+
+  std::vector<PATHOBJ*> lines, polygons;
+  for (LONG i = 0; i < 100; ++i) {
+    PATHOBJ* p = PlatEngCreatePath();
+    PlatEngPathMoveTo(p, F(100, 100 + i * 40));
+    for (LONG k = 1; k <= 100; ++k) PlatEngPathLineTo(p, F(100 + k * 45, 100 + i * 40 + (k % 2) * 30));
+    lines.push_back(p);
+  }
+  for (LONG i = 0; i < 1000; ++i) {
+    const LONG x = 100 + (i % 40) * 110, y = 200 + (i / 40) * 200;
+    PATHOBJ* p = PlatEngCreatePath();
+    PlatEngPathMoveTo(p, F(x, y));
+    const POINTFIX pts[4] = {F(x + 80, y), F(x + 100, y + 60), F(x + 40, y + 120), F(x - 20, y + 60)};
+    PlatEngPathPolyLineTo(p, pts, 4);
+    PlatEngPathCloseFigure(p);
+    polygons.push_back(p);
+  }
+  BRUSHOBJ black{0, nullptr, 0}, gray{0x808080, nullptr, 0};
+  LINEATTRS line{};
+  line.elWidth.l = 2;
+  const MIX copyPen = MAKE_MIX(R2_COPYPEN, R2_COPYPEN);
+
+  size_t bytes = 0;
+  for (auto _ : state) {
+    pdev->ctx.validBits = 0;
+    for (PATHOBJ* p : lines)
+      if (!DrvStrokePath(&so, p, nullptr, nullptr, &black, nullptr, &line, copyPen)) std::abort();
+    for (size_t i = 0; i < polygons.size(); ++i)
+      if (!DrvFillPath(&so, polygons[i], nullptr, i % 2 ? &gray : &black, nullptr, copyPen,
+                       i % 3 ? FP_ALTERNATEMODE : FP_WINDINGMODE))
+        std::abort();
+    DevWrite(&pdev->ctx, nullptr, DEVWRITE_FLUSH);
+    state.PauseTiming();
+    for (DWORD i = 0, n = PlatEngRecordCount(pdev->printer); i < n; ++i) {
+      DWORD size = 0;
+      PlatEngRecord(pdev->printer, i, &size);
+      bytes += size - 1;
+    }
+    PlatEngClearRecords(pdev->printer);
+    state.ResumeTiming();
+  }
+  state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes/page"] = state.iterations() ? double(bytes) / double(state.iterations()) : 0;
+  for (PATHOBJ* p : lines) EngDeletePath(p);
+  for (PATHOBJ* p : polygons) EngDeletePath(p);
+  EngFreeMem(pdev->ctx.commandBuffer);
+  ClosePrinter(pdev->printer);
+  delete pdev;
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+}  // namespace
+
+BENCHMARK(VectorPage)->Unit(benchmark::kMillisecond);
