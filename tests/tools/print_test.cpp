@@ -110,18 +110,18 @@ TEST_F(PrintTest, MalformedDocumentsAndArgumentsAreRefused) {
   const Case cases[] = {
       {R"({"pages": [{}]} x)", "not a JSON document: "},
       {R"([{}])", "the document must be a JSON object, not array"},
-      {R"({"pages": [{}], "title": "x"})", "unknown key \"title\""},
-      {R"({"name": 5, "pages": [{}]})", "\"name\" must be a string, not number"},
+      {R"({"pages": [{}], "title": "x"})", "/title: unknown key"},
+      {R"({"name": 5, "pages": [{}]})", "/name: must be a string, not number"},
       {R"({"pages": []})", "the document has no pages"},
       {R"({"name": "x"})", "the document has no pages"},
-      {R"({"pages": {}})", "\"pages\" must be an array of pages, not object"},
-      {R"({"pages": [{}, 3]})", "page 2 must be an object, not number"},
-      {R"({"pages": [{"ops": {}}]})", "page 1: \"ops\" must be an array, not object"},
-      {R"({"pages": [{"op": []}]})", "page 1: unknown key \"op\""},
-      {R"({"settings": {"colour": 1}, "pages": [{}]})", "unknown keyword 'colour'"},
+      {R"({"pages": {}})", "/pages: must be an array of pages, not object"},
+      {R"({"pages": [{}, 3]})", "/pages/1: a page must be an object, not number"},
+      {R"({"pages": [{"ops": {}}]})", "/pages/0/ops: must be an array of operations, not object"},
+      {R"({"pages": [{"op": []}]})", "/pages/0/op: unknown key"},
+      {R"({"settings": {"colour": 1}, "pages": [{}]})", "/settings/colour: unknown keyword 'colour'"},
       {R"({"settings": {"paper-width": 1}, "pages": [{}]})", "'paper-width' cannot be changed"},
       {R"({"settings": {"copies": true}, "pages": [{}]})", "must be a string or an integer, not boolean"},
-      {R"({"pages": [{"settings": {"copies": 1.5}}]})", "page 1 settings: the value of 'copies'"},
+      {R"({"pages": [{"settings": {"copies": 1.5}}]})", "/pages/0/settings/copies: the value of 'copies'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
