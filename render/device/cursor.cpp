@@ -1,10 +1,13 @@
 #include "device/cursor.h"
 
+#include "device/layout_ctx.h"
 #include "device/spool.h"
 #include "pdl/attrs.h"
 #include "pdl/writers.h"
 
-// N-up mapping comes with the page layout; until then coordinates are the sheet's own.
+namespace {
+constexpr DWORD kDmfScalingBit = 0x8000;  // the devmode asks the sub-page to be scaled
+}  // namespace
 
 LONG xmoveto(PCLPDEV* pdev, LONG x) {
   PDLCONTEXT* c = &pdev->ctx;
@@ -56,6 +59,15 @@ LONG RelXYMove(PCLPDEV* pdev, LONG dx, LONG dy) {
   RelXMove(pdev, dx);
   RelYMove(pdev, dy);
   return 1;
+}
+
+void GDICoord2HPGL(PCLPDEV* pdev, POINTL* pt) {
+  if (!NupOn(pdev)) return;
+  const LayoutContext lc = PdevLayoutContext(pdev);
+  const LONG code = PdevLayout(pdev)->rotated;
+  const LONG x = ScaleNupPosX(&lc, pt->x, code), y = ScaleNupPosY(&lc, pt->y, code);
+  const bool swapped = code == 1 && (pdev->ctx.devmode->dmFlags & kDmfScalingBit);
+  *pt = swapped ? POINTL{y, x} : POINTL{x, y};
 }
 
 DWORD DevWriteBase64(PCLPDEV* pdev, LONG value) {

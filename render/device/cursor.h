@@ -9,6 +9,8 @@ void xymoveto(PCLPDEV* pdev, LONG x, LONG y);
 LONG RelXMove(PCLPDEV* pdev, LONG dx);
 LONG RelYMove(PCLPDEV* pdev, LONG dy);
 LONG RelXYMove(PCLPDEV* pdev, LONG dx, LONG dy);
+// A device point mapped into the current N-up sub-page (unchanged with N-up off).
+void GDICoord2HPGL(PCLPDEV* pdev, POINTL* pt);
 DWORD DevWriteBase64(PCLPDEV* pdev, LONG value);
 LONG HPGLPlotAbs(PCLPDEV* pdev, LONG x, LONG y, BOOL terminate);
 void WriteGDIFuncName(PCLPDEV* pdev, const char* name);

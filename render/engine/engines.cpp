@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "device/hpgl_path.h"
+#include "device/hpgl_prep.h"
 #include "device/pdev.h"
 
 namespace {
 
-OUTFUNCS g_defaults{};
+// The back ends built so far; the empty slots come with the raster and text code.
+constexpr OUTFUNCS kBuiltIn{nullptr,     PDLBitBltBrush,       nullptr, PDLStrokePath, PDLFillPath, PDLStrokeAndFillPath,
+                            PDLRealizeSolidBrush, nullptr, PDL_PatCopy};
+OUTFUNCS g_defaults = kBuiltIn;
 const TrapezoidFills* g_trapezoids = nullptr;
 PFN_EngInit g_pathInfoInit = nullptr;
 
@@ -35,7 +40,7 @@ BOOL ForEach(PCLPDEV* pdev, PFN_EngDevice DRVENGINE::*hook) {
 
 }  // namespace
 
-void SetDefaultOutFuncs(const OUTFUNCS* defaults) { g_defaults = defaults ? *defaults : OUTFUNCS{}; }
+void SetDefaultOutFuncs(const OUTFUNCS* defaults) { g_defaults = defaults ? *defaults : kBuiltIn; }
 const OUTFUNCS* DefaultOutFuncs() { return &g_defaults; }
 void SetTrapezoidFills(const TrapezoidFills* fills) { g_trapezoids = fills; }
 void SetPathInfoInitEng(PFN_EngInit init) { g_pathInfoInit = init; }

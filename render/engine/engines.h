@@ -62,8 +62,8 @@ struct DRVENGINE {
 inline constexpr DWORD kEngineCount = 5;
 enum : DWORD { ENGINE_OUTFUNCS = 0, ENGINE_PATHINFO = 1, ENGINE_APPID = 3 };
 
-// The back ends that the drawing issues supply, filled into every new table; an empty
-// slot makes its hook answer FALSE. Replaceable so that tests can stand in for them.
+// The back ends filled into every new table; an empty slot makes its hook answer FALSE.
+// Replaceable so that tests can stand in for them; null restores the built-in ones.
 void SetDefaultOutFuncs(const OUTFUNCS* defaults);
 const OUTFUNCS* DefaultOutFuncs();
 // The host trapezoid engine's fill entries (slot 1); null until that engine exists.

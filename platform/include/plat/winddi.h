@@ -380,3 +380,213 @@ PLAT_API VOID PlatEngClearRecords(HANDLE hPrinter);
 PLAT_API VOID PlatEngFailWriteAt(LONG k);
 // Outstanding engine objects (palettes, surfaces, mapped modules), for leak checks.
 PLAT_API DWORD PlatEngObjectsOutstanding(void);
+
+// ---- drawing objects: paths, clips, brushes, transforms, mixes ----
+//
+// The engine hands a drawing hook its objects by pointer; the driver reads their public
+// members and enumerates them through the calls below. The caller (the application side)
+// builds them with the PlatEng* builders, hands them to the hooks and deletes them.
+
+typedef LONG FIX;  // 28.4 fixed point: 16 is one device unit
+typedef struct _POINTFIX {
+  FIX x;
+  FIX y;
+} POINTFIX, *PPOINTFIX;
+typedef struct _RECTFX {
+  FIX xLeft;
+  FIX yTop;
+  FIX xRight;
+  FIX yBottom;
+} RECTFX, *PRECTFX;
+#define FIX_ONE 16
+#define LTOFX(l) ((FIX)((ULONG)(l) << 4))
+
+// Paths.
+struct _PATHOBJ {
+  FLONG fl;       // PO_*
+  ULONG cCurves;  // lines and curves in the path
+};
+#define PO_BEZIERS 0x00000001
+#define PO_ELLIPSE 0x00000002
+
+typedef struct _PATHDATA {
+  FLONG flags;  // PD_*
+  ULONG count;
+  POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
+#define PD_BEGINSUBPATH 0x00000001
+#define PD_ENDSUBPATH 0x00000002
+#define PD_RESETSTYLE 0x00000004
+#define PD_CLOSEFIGURE 0x00000008
+#define PD_BEZIERS 0x00000010
+#define PD_ALL 0x0000001F
+
+// Enumeration starts over; every bEnum gives the next record: the points of one run of
+// lines or Bezier curves of one sub-path. TRUE while more records follow.
+PLAT_API VOID PATHOBJ_vEnumStart(PATHOBJ* ppo);
+PLAT_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The bounds of every point of the path, control points included; all zero when empty.
+PLAT_API VOID PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+// Frees a path the engine made for the driver (CLIPOBJ_ppoGetPath) or one built here.
+PLAT_API VOID EngDeletePath(PATHOBJ* ppo);
+
+// The caller's builder. A figure begins with MoveTo (a LineTo or BezierTo without one
+// begins at (0, 0)); CloseFigure closes the current figure, and the next segment after
+// it begins a new figure at the same start. A figure with no segment is dropped.
+// FALSE for a null path or when memory runs out (the path keeps what it had).
+PLAT_API PATHOBJ* PlatEngCreatePath(void);
+PLAT_API BOOL PlatEngPathMoveTo(PATHOBJ* ppo, POINTFIX pt);
+PLAT_API BOOL PlatEngPathLineTo(PATHOBJ* ppo, POINTFIX pt);
+PLAT_API BOOL PlatEngPathPolyLineTo(PATHOBJ* ppo, const POINTFIX* pts, ULONG count);
+// One cubic Bezier from the current point through two control points to an end point.
+PLAT_API BOOL PlatEngPathBezierTo(PATHOBJ* ppo, POINTFIX c1, POINTFIX c2, POINTFIX end);
+PLAT_API BOOL PlatEngPathCloseFigure(PATHOBJ* ppo);
+// Most points in one enumerated record (0: no limit, the default); a longer run is
+// handed out in several records, as the NT engine does from its fixed buffer. Bezier
+// records keep whole curves (at least one).
+PLAT_API BOOL PlatEngPathSetRecordLimit(PATHOBJ* ppo, ULONG maxPoints);
+PLAT_API BOOL PlatEngPathMarkEllipse(PATHOBJ* ppo);
+
+// Clip regions.
+struct _CLIPOBJ {
+  ULONG iUniq;        // distinct per region
+  RECTL rclBounds;    // exclusive right and bottom
+  BYTE iDComplexity;  // DC_*
+  BYTE iFComplexity;  // FC_*
+  BYTE iMode;         // TC_RECTANGLES
+  BYTE fjOptions;
+};
+#define DC_TRIVIAL 0
+#define DC_RECT 1
+#define DC_COMPLEX 3
+#define FC_RECT 1
+#define FC_RECT4 2
+#define FC_COMPLEX 3
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
+#define OC_BANK_CLIP 1
+#define CT_RECTANGLES 0
+#define CD_RIGHTDOWN 0
+#define CD_LEFTDOWN 1
+#define CD_RIGHTUP 2
+#define CD_LEFTUP 3
+#define CD_ANY 4
+
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+
+// Orders the region's rectangles for enumeration: CD_RIGHTDOWN (and CD_ANY) left to right
+// within top to bottom, CD_LEFTDOWN right to left within top to bottom, CD_RIGHTUP left
+// to right within bottom to top, CD_LEFTUP right to left within bottom to top. The result
+// is the number of rectangles, or 0xFFFFFFFF when cLimit is 0 or the count exceeds it.
+PLAT_API ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// Fills an ENUMRECTS of cj bytes with as many rectangles as fit; TRUE while more follow.
+PLAT_API BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv);
+// The region as a path: one closed figure per rectangle (freed with EngDeletePath); null
+// for a null clip or when memory runs out.
+PLAT_API PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+
+// The caller's builder: no rectangle gives a trivial clip of the given bounds (null:
+// empty bounds), one rectangle DC_RECT, more DC_COMPLEX. Empty rectangles are dropped;
+// the rectangles are taken as the disjoint pieces of the region.
+PLAT_API CLIPOBJ* PlatEngCreateClip(const RECTL* rects, ULONG count, const RECTL* trivialBounds);
+PLAT_API VOID PlatEngDeleteClip(CLIPOBJ* pco);
+
+// Brushes.
+struct _BRUSHOBJ {
+  ULONG iSolidColor;  // 0xFFFFFFFF: not solid, must be realised
+  PVOID pvRbrush;     // the driver's realisation, once made
+  FLONG flColorType;
+};
+#define BR_CMYKCOLOR 0x00000004
+#define BR_DEVICE_ICM 0x00000001
+#define BR_HOST_ICM 0x00000002
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#define HS_NONE 0xFFFFFFFF
+
+typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                                    XLATEOBJ* pxlo, ULONG iHatch);
+// Memory for the realisation, called from inside DrvRealizeBrush; it belongs to the
+// brush and is freed with it. Null outside a realisation or when memory runs out.
+PLAT_API PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The realisation, made on first use by the driver's DrvRealizeBrush; null when the
+// brush has no driver to realise it or the driver refuses.
+PLAT_API PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+
+// The caller's builders. A solid brush (color 0x00BBGGRR) or a hatch brush (HS_*, with
+// its colour; iSolidColor 0xFFFFFFFF). The realiser is the target device's DrvRealizeBrush
+// and surface; PlatEngCreateDeviceBrush takes both from a device made by
+// PlatEngCreateDevice. The hatch bitmaps themselves are not handed over: the pattern
+// surface is null.
+PLAT_API BRUSHOBJ* PlatEngCreateBrush(ULONG solidColor, ULONG hatch, ULONG hatchColor, SURFOBJ* target,
+                                      PFN_DrvRealizeBrush realize);
+PLAT_API BRUSHOBJ* PlatEngCreateDeviceBrush(HANDLE dc, ULONG solidColor, ULONG hatch, ULONG hatchColor);
+// The hatch and its colour a brush was made with (for the realiser).
+PLAT_API ULONG PlatEngBrushHatch(BRUSHOBJ* pbo, ULONG* color);
+PLAT_API VOID PlatEngDeleteBrush(BRUSHOBJ* pbo);
+
+// Line attributes (LINEATTRS above).
+#define JOIN_ROUND 0
+#define JOIN_BEVEL 1
+#define JOIN_MITER 2
+#define ENDCAP_ROUND 0
+#define ENDCAP_SQUARE 1
+#define ENDCAP_BUTT 2
+
+// Transforms: world to device, x' = x eM11 + y eM21 + eDx, y' = x eM12 + y eM22 + eDy.
+struct _XFORMOBJ {
+  ULONG ulReserved;
+};
+typedef struct _XFORML {
+  FLOATL eM11, eM12, eM21, eM22, eDx, eDy;
+} XFORML, *PXFORML;
+#define GX_IDENTITY 0
+#define GX_OFFSET 1
+#define GX_SCALE 2
+#define GX_GENERAL 3
+#define DDI_ERROR 0xFFFFFFFFu
+#define XF_LTOL 0
+#define XF_INV_LTOL 1
+#define XF_LTOFX 2
+#define XF_INV_FXTOL 3
+// The matrix (into pxform when it is not null) and its kind; DDI_ERROR for a null object.
+PLAT_API ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+// POINTL to POINTL (rounded), its inverse, POINTL to POINTFIX, POINTFIX to POINTL by the
+// inverse. FALSE for an unknown mode, a transform that cannot be inverted, or a result
+// that does not fit 32 bits.
+PLAT_API BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+PLAT_API XFORMOBJ* PlatEngCreateXform(const XFORML* xform);
+PLAT_API VOID PlatEngDeleteXform(XFORMOBJ* pxo);
+
+// Mixes: the foreground ROP2 in the low byte, the background ROP2 in the next.
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+#define MAKE_MIX(fore, back) ((MIX)(((fore) & 0xFF) | (((back) & 0xFF) << 8)))
+#define FP_ALTERNATEMODE 1
+#define FP_WINDINGMODE 2
+#define ROP4_PATCOPY 0xF0F0
+
+// Drawing objects (paths, clips, brushes, transforms and their memory) not yet deleted,
+// for leak checks.
+PLAT_API DWORD PlatEngDrawObjectsOutstanding(void);
