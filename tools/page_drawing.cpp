@@ -251,13 +251,17 @@ class PageDrawer {
     return {(a.x + 8) >> 4, (a.y + 8) >> 4, (b.x + 8) >> 4, (b.y + 8) >> 4};
   }
 
-  // The clip object for a drawing inside `bounds`: null when nothing of it is visible.
+  // The clip object for a drawing inside `bounds`; nothing (counted as clipped) when no
+  // part of it is visible, an empty box included.
   // Trivial when the bounds lie wholly inside the clip; otherwise the pieces of the clip
   // that meet the bounds, one (DC_RECT) or more (DC_COMPLEX).
   bool MakeClip(RECTL bounds, Clip* clip, bool* visible) {
     const std::vector<RECTL> rects = clip_.Rects(bounds);
     *visible = !rects.empty();
-    if (!*visible) return true;
+    if (!*visible) {
+      outcome_->clipped++;
+      return true;
+    }
     long long area = 0;
     for (const RECTL& r : rects) area += (long long)(r.right - r.left) * (r.bottom - r.top);
     const bool inside = area == (long long)(bounds.right - bounds.left) * (bounds.bottom - bounds.top);
@@ -276,10 +280,7 @@ class PageDrawer {
     Clip clip;
     bool visible = false;
     if (!MakeClip(bounds, &clip, &visible)) return false;
-    if (!visible) {
-      outcome_->clipped++;
-      return true;
-    }
+    if (!visible) return true;
     const char* call = pen && brush ? "DrvStrokeAndFillPath" : pen ? "DrvStrokePath" : "DrvFillPath";
     // What the engine would have to do itself, as it does for a driver without the hook
     // or the capability.
@@ -335,17 +336,10 @@ class PageDrawer {
 
   bool Blit(const DrawOp& op) {
     RECTL target = PixelBox(op);
-    if (target.left >= target.right || target.top >= target.bottom) {
-      outcome_->clipped++;
-      return true;
-    }
     Clip clip;
     bool visible = false;
     if (!MakeClip(target, &clip, &visible)) return false;
-    if (!visible) {
-      outcome_->clipped++;
-      return true;
-    }
+    if (!visible) return true;
     if (!(hooks_.surfaceHooks & HOOK_BITBLT) || !hooks_.bitBlt) {
       Missed(op, "DrvBitBlt", "the driver does not hook it");
       return true;
