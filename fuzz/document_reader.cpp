@@ -60,8 +60,9 @@ void WalkClip(CLIPOBJ* co) {
 }
 
 void WalkLines(LINEATTRS* la) {
-  volatile LONG sum = 0;
-  for (ULONG i = 0; i < la->cstyle; ++i) sum = sum + la->pstyle[i].l;
+  // Every entry is read (an overrun shows), whether it holds a length or a float's bits.
+  volatile ULONG bits = 0;
+  for (ULONG i = 0; i < la->cstyle; ++i) bits = bits ^ ULONG(la->pstyle[i].l);
 }
 
 BOOL Stroke(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ*, BRUSHOBJ* bo, POINTL*, LINEATTRS* la, MIX) {
