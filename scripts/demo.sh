@@ -27,7 +27,9 @@ rm -rf out/jobs
 mkdir -p out/jobs
 failed=0
 for job in "QLX 600:qlx600:letter" "QLX 600:qlx600:report-2up-duplex" "QLX 600:qlx600:handout-4up" \
-           "QCX 450:qcx450:letter" "QCX 450:qcx450:handout-4up"; do
+           "QCX 450:qcx450:letter" "QCX 450:qcx450:handout-4up" \
+           "QLX 600:qlx600:technical-drawing" "QLX 600:qlx600:chart-clipped" "QLX 600:qlx600:mix-modes" \
+           "QCX 450:qcx450:technical-drawing" "QCX 450:qcx450:chart-clipped" "QCX 450:qcx450:mix-modes"; do
   IFS=: read -r model file doc <<< "$job"
   out="out/jobs/$file-$doc.prn"
   if build/bin/quadrell print "Quadrell $model" "samples/documents/$doc.json" -o "$PWD/$out"; then

@@ -50,6 +50,7 @@ max_len() {
     pdd_reader) echo 4096 ;;                   # dozens of lines, over the reader's 2 KB buffer
     fax_addrbook) echo 7168 ;;                 # the header and eight records
     spool_records) echo 16384 ;;               # a whole device-record image as a raw record
+    document_reader) echo 8192 ;;              # a page of a few dozen operations with clip paths
     *) echo 4096 ;;
   esac
 }

@@ -29,12 +29,15 @@ const char kUsage[] =
     "                                                  'quadrell settings' takes them\n"
     "   \"pages\": [{}, {\"settings\": {\"paper-source\": \"Lower\"}, \"ops\": []}]}\n"
     "A page may have settings of its own (say, another tray) and drawing operations\n"
-    "(\"ops\"), which are not drawn yet. A port is a file's absolute path, a character\n"
-    "device such as /dev/null, or socket://HOST:PORT for a printer's raw TCP port.\n"
+    "(\"ops\": lines, polylines, Bezier curves, polygons, rectangles, ellipses, clip\n"
+    "rectangles and paths; see docs/document-format.md). A port is a file's absolute\n"
+    "path, a character device such as /dev/null, or socket://HOST:PORT for a printer's\n"
+    "raw TCP port.\n"
     "\n"
     "The exit status is 0 when the job reached the port, 1 when the printer cannot be\n"
     "used, a setting is refused or the job failed, 2 for a usage error or a document\n"
-    "that is not valid.\n"
+    "that is not valid, 3 when the job reached the port but drawing operations the\n"
+    "driver cannot draw yet were left out (each named in a warning line).\n"
     "\n"
     "options:\n"
     "  -o FILE                the port for this job (a file, device or socket://HOST:PORT)\n"
@@ -106,9 +109,19 @@ int CmdPrint(int argc, char** argv) {
       fflush(stdout);
     };
   }
-  if (tools::PrintDocument(request, &error) != tools::PrintFailure::None) {
+  request.notDrawn = [&](size_t page, const tools::NotDrawn& n) {
+    fprintf(stderr, "quadrell print: %s: warning: page %zu, operation %zu (/pages/%zu/ops/%zu) not drawn: %s: %s\n",
+            path.c_str(), page, n.op + 1, page - 1, n.op, n.call.c_str(), n.why.c_str());
+  };
+  tools::PrintCounts counts;
+  if (tools::PrintDocument(request, &error, &counts) != tools::PrintFailure::None) {
     fprintf(stderr, "quadrell print: %s: %s\n", printer.c_str(), error.c_str());
     return 1;
+  }
+  if (counts.notDrawn) {
+    fprintf(stderr, "quadrell print: %s: %zu drawing operation%s not drawn\n", path.c_str(), counts.notDrawn,
+            counts.notDrawn == 1 ? "" : "s");
+    return 3;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Reading a document file. Everything in it is checked before it is used: the document
-// comes from the user and names settings the driver is asked to take.
+// comes from the user, names settings the driver is asked to take and shapes the engine
+// hands to the driver. A refusal names the place as a JSON pointer.
 #include "document.h"
 
 #include <nlohmann/json.hpp>
@@ -7,32 +8,33 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "document_ops.h"
+
 namespace tools {
 namespace {
-
-// Ordered: settings are applied in the order the document gives them.
-using json = nlohmann::ordered_json;
 
 const char* TypeName(const json& v) { return v.type_name(); }
 
 // A settings object: keyword names with option names or integers.
 bool ReadSettings(const json& v, const std::string& where, std::vector<DocumentSetting>* out, std::string* error) {
   if (!v.is_object()) {
-    *error = where + " must be an object of keyword names and values, not " + TypeName(v);
+    *error = where + ": must be an object of keyword names and values, not " + TypeName(v);
     return false;
   }
   for (const auto& [name, value] : v.items()) {
+    const std::string at = PointerTo(where, name);
     DocumentSetting s{FindKeyword(name), {}};
     if (!s.keyword) {
-      *error = where + ": unknown keyword '" + name + "' (see 'quadrell settings --help')";
+      *error = at + ": unknown keyword '" + name + "' (see 'quadrell settings --help')";
       return false;
     }
     if (!s.keyword->settable) {
-      *error = where + ": '" + name + "' cannot be changed";
+      *error = at + ": '" + name + "' cannot be changed";
       return false;
     }
     if (value.is_string())
@@ -40,7 +42,7 @@ bool ReadSettings(const json& v, const std::string& where, std::vector<DocumentS
     else if (value.is_number_integer())
       s.value = value.dump();
     else {
-      *error = where + ": the value of '" + name + "' must be a string or an integer, not " + TypeName(value);
+      *error = at + ": the value of '" + name + "' must be a string or an integer, not " + TypeName(value);
       return false;
     }
     out->push_back(std::move(s));
@@ -48,25 +50,51 @@ bool ReadSettings(const json& v, const std::string& where, std::vector<DocumentS
   return true;
 }
 
-bool ReadPage(const json& v, size_t index, DocumentPage* page, std::string* error) {
-  const std::string where = "page " + std::to_string(index + 1);
+bool ReadPage(const json& v, const std::string& where, DocumentPage* page, std::string* error) {
   if (!v.is_object()) {
-    *error = where + " must be an object, not " + TypeName(v);
+    *error = where + ": a page must be an object, not " + TypeName(v);
     return false;
   }
   for (const auto& [key, value] : v.items()) {
     if (key == "settings") {
-      if (!ReadSettings(value, where + " settings", &page->settings, error)) return false;
+      if (!ReadSettings(value, where + "/settings", &page->settings, error)) return false;
     } else if (key == "ops") {
-      // Drawing operations come with the vector renderer; until then only their form is
-      // checked.
-      if (!value.is_array()) {
-        *error = where + ": \"ops\" must be an array, not " + std::string(TypeName(value));
+      if (!ReadOps(value, where + "/ops", &page->ops, error)) return false;
+    } else {
+      *error = PointerTo(where, key) + ": unknown key (a page holds \"settings\" and \"ops\")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The parser would follow any nesting; a document deeper than the format ever needs is
+// refused before it is parsed, with the line and column where it goes too deep.
+bool CheckDepth(const std::string& text, std::string* error) {
+  int depth = 0, line = 1, column = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    ++column;
+    if (c == '\n') line++, column = 0;
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDocumentDepth) {
+        *error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": nested deeper than " +
+                 std::to_string(kMaxDocumentDepth) + " arrays and objects";
         return false;
       }
-    } else {
-      *error = where + ": unknown key \"" + key + "\" (a page holds \"settings\" and \"ops\")";
-      return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
     }
   }
   return true;
@@ -76,6 +104,11 @@ bool ReadPage(const json& v, size_t index, DocumentPage* page, std::string* erro
 
 bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
   *doc = Document{};
+  if (text.size() > kMaxDocumentBytes) {
+    *error = "larger than " + std::to_string(kMaxDocumentBytes >> 20) + " MiB";
+    return false;
+  }
+  if (!CheckDepth(text, error)) return false;
   json root;
   try {
     root = json::parse(text);
@@ -91,34 +124,35 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
   }
   bool hasPages = false;
   for (const auto& [key, value] : root.items()) {
+    const std::string at = PointerTo("", key);
     if (key == "name") {
       if (!value.is_string()) {
-        *error = std::string("\"name\" must be a string, not ") + TypeName(value);
+        *error = at + ": must be a string, not " + TypeName(value);
         return false;
       }
       doc->hasName = true;
       doc->name = value.get<std::string>();
       if (plat::Utf8ToWide(doc->name).size() > kMaxDocumentName) {
-        *error = "\"name\" is longer than " + std::to_string(kMaxDocumentName) + " characters";
+        *error = at + ": longer than " + std::to_string(kMaxDocumentName) + " characters";
         return false;
       }
     } else if (key == "settings") {
-      if (!ReadSettings(value, "\"settings\"", &doc->settings, error)) return false;
+      if (!ReadSettings(value, at, &doc->settings, error)) return false;
     } else if (key == "pages") {
       if (!value.is_array()) {
-        *error = std::string("\"pages\" must be an array of pages, not ") + TypeName(value);
+        *error = at + ": must be an array of pages, not " + TypeName(value);
         return false;
       }
       if (value.size() > kMaxDocumentPages) {
-        *error = "\"pages\" holds more than " + std::to_string(kMaxDocumentPages) + " pages";
+        *error = at + ": holds more than " + std::to_string(kMaxDocumentPages) + " pages";
         return false;
       }
       doc->pages.resize(value.size());
       for (size_t i = 0; i < value.size(); ++i)
-        if (!ReadPage(value[i], i, &doc->pages[i], error)) return false;
+        if (!ReadPage(value[i], at + "/" + std::to_string(i), &doc->pages[i], error)) return false;
       hasPages = true;
     } else {
-      *error = "unknown key \"" + key + "\" (a document holds \"name\", \"settings\" and \"pages\")";
+      *error = at + ": unknown key (a document holds \"name\", \"settings\" and \"pages\")";
       return false;
     }
   }

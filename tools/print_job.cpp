@@ -96,9 +96,26 @@ class Device {
   bool inDoc_ = false, inJob_ = false;
 };
 
+// One page's drawing, replayed for each band of a banding surface (every band sees the
+// same operations, so the last band's outcome is the page's).
+struct PageDraw {
+  const std::vector<DrawOp>* ops;
+  DeviceSpace space;
+  DrawHooks hooks;
+  PageOutcome outcome;
+  std::string error;
+};
+
+BOOL DrawProc(SURFOBJ* surface, void* context) {
+  PageDraw* d = static_cast<PageDraw*>(context);
+  d->outcome = PageOutcome{};
+  d->hooks.surface = surface;
+  return DrawPage(*d->ops, d->space, d->hooks, &d->outcome, &d->error);
+}
+
 }  // namespace
 
-PrintFailure PrintDocument(const PrintRequest& r, std::string* error) {
+PrintFailure PrintDocument(const PrintRequest& r, std::string* error, PrintCounts* counts) {
   const Document& doc = *r.document;
   PrinterSession session;
   DriverDevmode* dm = nullptr;
@@ -147,10 +164,21 @@ PrintFailure PrintDocument(const PrintRequest& r, std::string* error) {
       }
       current = &wanted;
     }
-    if (!PlatEngPage(device.dc(), nullptr, nullptr)) {
+    PageDraw draw{&doc.pages[i].ops, {}, DrawHooks::Of(device.dc()), {}, {}};
+    const GDIINFO* caps = PlatEngDeviceCaps(device.dc());
+    if (caps) draw.space = DeviceSpace::Of(*caps);
+    if (!PlatEngPage(device.dc(), caps ? DrawProc : nullptr, &draw)) {
       *error = "the graphics DLL failed page " + std::to_string(i + 1);
+      if (!draw.error.empty()) *error = "page " + std::to_string(i + 1) + ": " + draw.error;
       return PrintFailure::Job;
     }
+    if (counts) {
+      counts->drawn += draw.outcome.drawn;
+      counts->clipped += draw.outcome.clipped;
+      counts->notDrawn += draw.outcome.notDrawn.size();
+    }
+    if (r.notDrawn)
+      for (const NotDrawn& n : draw.outcome.notDrawn) r.notDrawn(i + 1, n);
     if (r.pageDone) r.pageDone(i + 1, doc.pages.size());
   }
   if (!device.EndDoc()) {

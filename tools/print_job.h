@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document.h"
+#include "page_drawing.h"
 
 namespace tools {
 
@@ -18,12 +19,20 @@ struct PrintRequest {
   std::vector<DocumentSetting> overrides;  // applied after the document's settings
   std::string output;                      // a port for this job in place of the printer's; empty: the printer's
   std::function<void(size_t page, size_t pages)> pageDone;  // after each page, when set
+  // Each operation the engine could not have drawn (page from 1), when set.
+  std::function<void(size_t page, const NotDrawn&)> notDrawn;
+};
+
+// What became of the pages' drawing operations.
+struct PrintCounts {
+  size_t drawn = 0, clipped = 0, notDrawn = 0;
 };
 
 enum class PrintFailure { None, Printer, Setting, Job };
 
 // Prints; PrintFailure::None when the whole job reached the port, else what failed with
 // a message (the job then left nothing on the port).
-PrintFailure PrintDocument(const PrintRequest& request, std::string* error);
+// The counts, when asked for, cover the pages printed.
+PrintFailure PrintDocument(const PrintRequest& request, std::string* error, PrintCounts* counts = nullptr);
 
 }  // namespace tools

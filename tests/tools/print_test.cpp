@@ -79,6 +79,21 @@ TEST_F(PrintTest, AFailedPortFailsTheProgramAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(port_));
 }
 
+TEST_F(PrintTest, DrawingTheDriverHandsBackIsNamedAndCounted) {
+  // A pattern blit with a ROP the driver does not take as a pattern fill (DPon) comes
+  // back to the engine, which cannot hand the driver a bitmap yet.
+  std::string doc = Doc(R"({"pages": [{"ops": [{"op": "line", "from": [72, 72], "to": [144, 72]}]},
+      {"ops": [{"op": "rectangle", "rect": [72, 72, 72, 72], "pen": "none", "brush": "#000000"},
+               {"op": "rectangle", "rect": [72, 72, 72, 72], "pen": "none", "brush": "#000000", "mix": "notmergepen"}]}]})");
+  Result r = Quadrell("print QLX '" + doc + "'");
+  EXPECT_EQ(r.rc, 3) << r.err;
+  EXPECT_NE(r.err.find(": warning: page 2, operation 2 (/pages/1/ops/1) not drawn: DrvBitBlt: the driver handed it back"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": 1 drawing operation not drawn"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(port_));  // the rest of the job reached the port
+}
+
 // The pipeline in this process, so the port can be made to fail at its k-th write.
 TEST_F(PrintTest, APortFailureAtWriteKLeavesThePreviousJob) {
   tools::Document doc;
@@ -110,18 +125,18 @@ TEST_F(PrintTest, MalformedDocumentsAndArgumentsAreRefused) {
   const Case cases[] = {
       {R"({"pages": [{}]} x)", "not a JSON document: "},
       {R"([{}])", "the document must be a JSON object, not array"},
-      {R"({"pages": [{}], "title": "x"})", "unknown key \"title\""},
-      {R"({"name": 5, "pages": [{}]})", "\"name\" must be a string, not number"},
+      {R"({"pages": [{}], "title": "x"})", "/title: unknown key"},
+      {R"({"name": 5, "pages": [{}]})", "/name: must be a string, not number"},
       {R"({"pages": []})", "the document has no pages"},
       {R"({"name": "x"})", "the document has no pages"},
-      {R"({"pages": {}})", "\"pages\" must be an array of pages, not object"},
-      {R"({"pages": [{}, 3]})", "page 2 must be an object, not number"},
-      {R"({"pages": [{"ops": {}}]})", "page 1: \"ops\" must be an array, not object"},
-      {R"({"pages": [{"op": []}]})", "page 1: unknown key \"op\""},
-      {R"({"settings": {"colour": 1}, "pages": [{}]})", "unknown keyword 'colour'"},
+      {R"({"pages": {}})", "/pages: must be an array of pages, not object"},
+      {R"({"pages": [{}, 3]})", "/pages/1: a page must be an object, not number"},
+      {R"({"pages": [{"ops": {}}]})", "/pages/0/ops: must be an array of operations, not object"},
+      {R"({"pages": [{"op": []}]})", "/pages/0/op: unknown key"},
+      {R"({"settings": {"colour": 1}, "pages": [{}]})", "/settings/colour: unknown keyword 'colour'"},
       {R"({"settings": {"paper-width": 1}, "pages": [{}]})", "'paper-width' cannot be changed"},
       {R"({"settings": {"copies": true}, "pages": [{}]})", "must be a string or an integer, not boolean"},
-      {R"({"pages": [{"settings": {"copies": 1.5}}]})", "page 1 settings: the value of 'copies'"},
+      {R"({"pages": [{"settings": {"copies": 1.5}}]})", "/pages/0/settings/copies: the value of 'copies'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
