@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <plat/module.h>
 #include <plat/spooler.h>
+#include <settings/drvlib.h>
 
 #include <cstring>
 #include <set>
@@ -67,14 +68,6 @@ BOOL Draw(SURFOBJ*, void* context) {
   return PlatEngEscape(*static_cast<HANDLE*>(context), kPassThrough, 6, const_cast<char*>(kBytes), 0, nullptr) == 4;
 }
 
-std::vector<BYTE> Value(HANDLE printer, const char16_t* name) {
-  DWORD type = 0, needed = 0;
-  GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
-  std::vector<BYTE> v(needed);
-  if (needed && GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, v.data(), needed, &needed) != 0) v.clear();
-  return v;
-}
-
 class SpoolerFree : public LoadedDevice {};
 
 TEST_F(SpoolerFree, EachSamplePrintsFromEitherStore) {
@@ -85,10 +78,12 @@ TEST_F(SpoolerFree, EachSamplePrintsFromEitherStore) {
     const HMODULE plugin = GetModuleHandleW(pluginFile.c_str());
     const DWORD pluginRefs = plugin ? PlatModuleRefCount(plugin) : 0;
     // The files that systems without printer data keep beside the description.
-    const std::vector<BYTE> image = Value(p.handle, u"BDD_Data");
-    ASSERT_FALSE(image.empty());
+    DWORD size = 0;
+    LPBYTE image = DRVLIB_GetPrinterData(p.handle, CFG_REG_DATA, nullptr, &size);
+    ASSERT_NE(image, nullptr);
     const std::string stem = Host(p.folder) + "/" + s.model;
-    testsupport::WriteHostFile(stem + ".bdd", std::string(image.begin(), image.end()));
+    testsupport::WriteHostFile(stem + ".bdd", std::string(reinterpret_cast<const char*>(image), size));
+    FreeLockedBlock(image);
     testsupport::WriteHostFile(stem + ".xfr", std::string(768, '\x55'));
     for (int code : {7, 6}) {
       SCOPED_TRACE(std::string(s.model) + " version code " + std::to_string(code));
