@@ -74,6 +74,13 @@ void KernelForgetPdev(PCLPDEV* pdev) {
 
 PCLPDEV* KernelPdevOfSlot(DWORD slot) { return slot && slot <= kMaxRecords ? g_records[slot - 1] : nullptr; }
 
+PCLPDEV* KernelPdevOfPrinter(HANDLE printer) {
+  if (!printer) return nullptr;
+  for (PCLPDEV* r : g_records)
+    if (r && r->printer == printer && r->dataFile) return r;
+  return nullptr;
+}
+
 BOOL KernelLoadConfig(DriverDevmode* dm, DWORD loadArg) {
   if (!dm) return FALSE;
   PCLPDEV* pdev = KernelPdevOfSlot(loadArg ? loadArg : dm->backSlot);

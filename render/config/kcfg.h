@@ -14,6 +14,8 @@ struct PCLPDEV;
 DWORD KernelRegisterPdev(PCLPDEV* pdev);
 void KernelForgetPdev(PCLPDEV* pdev);
 PCLPDEV* KernelPdevOfSlot(DWORD slot);
+// A record enabled on the printer handle (all of them share its printer data file), or null.
+PCLPDEV* KernelPdevOfPrinter(HANDLE printer);
 
 // The device-info cache's loader in the graphics DLL: the stored configuration of the
 // devmode's printer into a new block in dm->hCfg. loadArg, when not 0, is the slot of

@@ -10,6 +10,7 @@
 #include <settings/drvlib.h>
 #include <settings/pdd.h>
 #include <settings/prndata.h>
+#include <settings/prnsvc.h>
 
 #include <bit>
 #include <cstddef>
@@ -339,7 +340,7 @@ BOOL WriteRegImage(HANDLE printer, const DeviceConfig* cfg, DWORD stamp) {
         {CFG_REG_TIME, REG_DWORD, reinterpret_cast<const BYTE*>(&stamp), sizeof stamp},
     };
     ok = CfgWriteImage(cfg, MemWrite, &cur) && cur.pos == size &&
-         PlatSetPrinterDataValues(printer, values, 2) == ERROR_SUCCESS;
+         PrnSetPrinterDataValues(printer, values, 2) == ERROR_SUCCESS;
     MemUnlock(h);
   }
   MemFree(h);

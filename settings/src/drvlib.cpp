@@ -5,6 +5,7 @@
 #include <settings/drvdevmode.h>
 #include <settings/wpath.h>
 #include <settings/prndata.h>
+#include <settings/prnsvc.h>
 
 #include <plat/user.h>
 
@@ -114,20 +115,20 @@ LPBYTE DRVLIB_GetPrinter(HANDLE printer, DWORD level) {
   if (!ChooseLevels()) return nullptr;
   if (level == 0 || level > g_highestLevel || !g_allowedLevel[level]) return nullptr;
   DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
+  PrnGetPrinter(printer, level, nullptr, 0, &needed);
   if (!needed) {
     // Some spoolers report the size only for a non-null buffer.
-    GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(1), 0, &needed);
+    PrnGetPrinter(printer, level, reinterpret_cast<LPBYTE>(1), 0, &needed);
     if (!needed) {
       BYTE probe[4] = {};
-      GetPrinterW(printer, level, probe, sizeof probe, &needed);
+      PrnGetPrinter(printer, level, probe, sizeof probe, &needed);
       if (!needed) return nullptr;
     }
   }
   LPBYTE block = AllocLocked(needed);
   if (!block) return nullptr;
   DWORD again = 0;
-  if (!GetPrinterW(printer, level, block, needed, &again)) {
+  if (!PrnGetPrinter(printer, level, block, needed, &again)) {
     FreeLockedBlock(block);
     return nullptr;
   }
@@ -138,15 +139,14 @@ LPBYTE DRVLIB_GetPrinterData(HANDLE printer, LPCWSTR name, LPDWORD type, LPDWORD
   if (type) *type = 0;
   if (size) *size = 0;
   if (!printer || !name || !*name) return nullptr;
-  LPWSTR n = const_cast<LPWSTR>(name);
   DWORD t = 0, needed = 0;
-  DWORD rc = GetPrinterDataW(printer, n, &t, nullptr, 0, &needed);
+  DWORD rc = PrnGetPrinterData(printer, name, &t, nullptr, 0, &needed);
   if (rc != ERROR_SUCCESS && rc != ERROR_INSUFFICIENT_BUFFER && rc != ERROR_MORE_DATA) return nullptr;
   if (!needed) return nullptr;
   LPBYTE block = AllocLocked(needed);
   if (!block) return nullptr;
   DWORD got = 0;
-  if (GetPrinterDataW(printer, n, &t, block, needed, &got) != ERROR_SUCCESS || got != needed) {
+  if (PrnGetPrinterData(printer, name, &t, block, needed, &got) != ERROR_SUCCESS || got != needed) {
     FreeLockedBlock(block);
     return nullptr;
   }
@@ -156,12 +156,11 @@ LPBYTE DRVLIB_GetPrinterData(HANDLE printer, LPCWSTR name, LPDWORD type, LPDWORD
 }
 
 DWORD NTSetPrinterData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, DWORD size) {
-  LPWSTR n = const_cast<LPWSTR>(name);
   BYTE onStack[kScratchOnStack];
   LPBYTE scratch = size < kScratchOnStack ? onStack : AllocLocked(size);
   if (scratch && name && (data || !size)) {
     DWORD storedType = 0, storedSize = 0;
-    DWORD rc = GetPrinterDataW(printer, n, &storedType, scratch, size, &storedSize);
+    DWORD rc = PrnGetPrinterData(printer, name, &storedType, scratch, size, &storedSize);
     bool same = rc == ERROR_SUCCESS && storedSize == size && storedType == type &&
                 (size == 0 || memcmp(scratch, data, size) == 0);
     if (scratch != onStack) FreeLockedBlock(scratch);
@@ -169,7 +168,7 @@ DWORD NTSetPrinterData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* dat
   } else if (scratch && scratch != onStack) {
     FreeLockedBlock(scratch);
   }
-  return SetPrinterDataW(printer, n, type, const_cast<LPBYTE>(data), size);
+  return PrnSetPrinterData(printer, name, type, data, size);
 }
 
 DWORD DRVLIB_SetPrinterData(HANDLE printer, LPCWSTR name, DWORD type, const BYTE* data, DWORD size) {
@@ -210,20 +209,20 @@ DWORD DRVLIB_GetTempPathW(DWORD cch, LPWSTR buf) {
 HMODULE DRVLIB_LoadPrinterLibraryW(LPCWSTR name) {
   if (!IsBareFileName(name)) return 0;
   DWORD needed = 0;
-  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
+  PrnGetPrinterDriverDirectoryW(nullptr, 0, &needed);
   if (!needed) return 0;
   const size_t nameBytes = (wcslen16(name) + 1) * sizeof(WCHAR);
   const size_t bytes = needed + nameBytes + 8;
   auto* path = reinterpret_cast<LPWSTR>(AllocLocked(bytes));
   if (!path) return 0;
   HMODULE mod = 0;
-  if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path), needed, &needed)) {
+  if (PrnGetPrinterDriverDirectoryW(reinterpret_cast<LPBYTE>(path), needed, &needed)) {
     const size_t cap = bytes / sizeof(WCHAR);
     const size_t dirLen = wcslen16(path);
     static const WCHAR* const kSubs[] = {u"\\2\\", u"\\"};
     for (const WCHAR* sub : kSubs) {
       path[dirLen] = 0;
-      if (wcscat_cap(path, cap, sub) && wcscat_cap(path, cap, name) && (mod = LoadLibraryW(path)) != 0) break;
+      if (wcscat_cap(path, cap, sub) && wcscat_cap(path, cap, name) && (mod = ModLoadLibraryW(path)) != 0) break;
     }
   }
   FreeLockedBlock(path);
@@ -233,13 +232,13 @@ HMODULE DRVLIB_LoadPrinterLibraryW(LPCWSTR name) {
 HMODULE DRVLIB_LoadPrinterLibraryA(LPCSTR name) {
   if (!IsBareFileNameA(name)) return 0;
   DWORD needed = 0;
-  GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
+  PrnGetPrinterDriverDirectoryA(nullptr, 0, &needed);
   if (!needed) return 0;
   const size_t bytes = needed + strlen(name) + 1 + 4;
   auto* path = reinterpret_cast<LPSTR>(AllocLocked(bytes));
   if (!path) return 0;
   HMODULE mod = 0;
-  if (GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path), needed, &needed)) {
+  if (PrnGetPrinterDriverDirectoryA(reinterpret_cast<LPBYTE>(path), needed, &needed)) {
     const size_t dirLen = strnlen(path, needed);
     static const char* const kSubs[] = {"\\2\\", "\\"};
     for (const char* sub : kSubs) {
@@ -247,7 +246,7 @@ HMODULE DRVLIB_LoadPrinterLibraryA(LPCSTR name) {
       full += sub;
       full += name;
       if (full.size() + 1 > bytes) continue;
-      if ((mod = LoadLibraryA(full.c_str())) != 0) break;
+      if ((mod = ModLoadLibraryA(full.c_str())) != 0) break;
     }
   }
   FreeLockedBlock(path);
@@ -277,7 +276,7 @@ HMODULE DRVLIB_LoadSubDirLibraryW(LPCWSTR name, LPCWSTR subDir, LPWSTR dirBuf, D
   const size_t dirLen = FieldLen(dirBuf, size);
   if (dirLen >= size) return 0;
   HMODULE mod = 0;
-  if ((!subDir || wcscat_cap(dirBuf, size, subDir)) && wcscat_cap(dirBuf, size, name)) mod = LoadLibraryW(dirBuf);
+  if ((!subDir || wcscat_cap(dirBuf, size, subDir)) && wcscat_cap(dirBuf, size, name)) mod = ModLoadLibraryW(dirBuf);
   dirBuf[dirLen] = 0;
   return mod;
 }
@@ -291,7 +290,7 @@ HMODULE DRVLIB_LoadSubDirLibraryA(LPCSTR name, LPCSTR subDir, LPSTR dirBuf, DWOR
   if (dirLen + subLen + nameLen < size) {
     if (subLen) memcpy(dirBuf + dirLen, subDir, subLen);
     memcpy(dirBuf + dirLen + subLen, name, nameLen + 1);
-    mod = LoadLibraryA(dirBuf);
+    mod = ModLoadLibraryA(dirBuf);
   }
   dirBuf[dirLen] = 0;
   return mod;
@@ -356,10 +355,10 @@ INT GetPCLProfileInt(LPCWSTR section, LPCWSTR key, INT dflt) {
 LPWSTR DRVINI_GetProfileName(LPCWSTR printerName) {
   if (!printerName || !*printerName) return nullptr;
   HANDLE printer = 0;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return nullptr;
+  if (!PrnOpenPrinter(printerName, &printer, nullptr)) return nullptr;
   WCHAR dataFile[MAX_PATH];
   BOOL have = GetPrinterDriverDataFile(printer, dataFile, MAX_PATH);
-  ClosePrinter(printer);
+  PrnClosePrinter(printer);
   if (!have) return nullptr;
   // Only the file name counts: a dot in a folder name is no extension.
   const WCHAR* base = PathFileName(dataFile);

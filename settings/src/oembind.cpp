@@ -11,6 +11,7 @@
 #include <settings/drvlib.h>
 #include <settings/oldhooks.h>
 #include <settings/prndata.h>
+#include <settings/prnsvc.h>
 
 #include <cstring>
 #include <vector>
@@ -33,10 +34,10 @@ bool KeepsPrinterData() { return DRVLIB_UsesPrinterDataStore(DRVLIB_GetWindowsVe
 // The printer's DRIVER_INFO_2 in an owned buffer.
 bool DriverInfo(HANDLE printer, std::vector<BYTE>* buf) {
   DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  PrnGetPrinterDriver(printer, 2, nullptr, 0, &needed);
   if (needed < sizeof(DRIVER_INFO_2W) || needed > (1u << 20)) return false;
   buf->assign(needed, 0);
-  return GetPrinterDriverW(printer, nullptr, 2, buf->data(), needed, &needed) != FALSE;
+  return PrnGetPrinterDriver(printer, 2, buf->data(), needed, &needed) != FALSE;
 }
 
 // A printer opened by a name from outside must be driven by this driver's own DLLs.
@@ -57,7 +58,7 @@ bool DataFileThrough(HANDLE printer, bool requireOwnDriver, WCHAR* buf, DWORD ca
 }
 
 HMODULE LoadPlugin(const WCHAR* path) {
-  if (HMODULE m = LoadLibraryW(path)) return m;
+  if (HMODULE m = ModLoadLibraryW(path)) return m;
   // Not beside the description: the same file name in the printer-driver folder.
   return LoadDriverFolderLibrary(PathFileName(path));
 }
@@ -330,11 +331,10 @@ BOOL GetOEMDLLName(HANDLE printer, LPCWSTR printerName, WCHAR* buf, DWORD cap) {
   WCHAR data[MAX_PATH + 1] = {};
   bool found = printer && DataFileThrough(printer, false, data, MAX_PATH);
   if (!found && printerName && *printerName) {
-    std::u16string name(printerName);
     HANDLE opened = 0;
-    if (OpenPrinterW(name.data(), &opened, nullptr)) {
+    if (PrnOpenPrinter(printerName, &opened, nullptr)) {
       found = DataFileThrough(opened, true, data, MAX_PATH);
-      ClosePrinter(opened);
+      PrnClosePrinter(opened);
     }
   }
   return found && ReplaceExtension(data, u"DLL", buf, cap);
@@ -342,7 +342,7 @@ BOOL GetOEMDLLName(HANDLE printer, LPCWSTR printerName, WCHAR* buf, DWORD cap) {
 
 BOOL FillOEMFuncPtrs(FTAB* t, HMODULE m) {
   if (!t || !m) return FALSE;
-  auto get = [m](const char* name) { return GetProcAddress(m, name); };
+  auto get = [m](const char* name) { return ModGetProcAddress(m, name); };
   auto either = [&](const char* newer, const char* older) {
     FARPROC p = get(newer);
     return p ? p : get(older);
@@ -423,7 +423,7 @@ void FreeFunctionTable(FTAB* table, BOOL force) {
   if (!table || !FTAB_Valid(table)) return;
   if (table->refs) --table->refs;
   if (table->refs && !force) return;
-  FreeLibrary(table->module);
+  ModFreeLibrary(table->module);
   table->module = 0;
   DeleteTable(table);
 }

@@ -6,6 +6,7 @@
 
 #include <settings/devinfo.h>
 #include <settings/drvlib.h>
+#include <settings/prnsvc.h>
 
 #include <cstring>
 
@@ -32,7 +33,7 @@ BOOL DevWriteBound() { return g_jw != 0; }
 void FreeDevWrite(DriverDevmode*) {
   if (!g_jw) return;
   if (auto* jw = static_cast<JW*>(MemLock(g_jw))) {
-    if (jw->module) FreeLibrary(jw->module);
+    if (jw->module) ModFreeLibrary(jw->module);
     jw->module = 0;
     jw->write = nullptr;
     MemUnlock(g_jw);
@@ -60,7 +61,7 @@ PFN_PDLDeviceWrite LoadDevWrite(DriverDevmode* dm) {
     jw->module = LoadDriverFolderLibrary(name);
     if (jw->module)
       jw->write = reinterpret_cast<PFN_PDLDeviceWrite>(
-          reinterpret_cast<void*>(GetProcAddress(jw->module, "PDLDeviceWrite")));
+          reinterpret_cast<void*>(ModGetProcAddress(jw->module, "PDLDeviceWrite")));
   }
   PFN_PDLDeviceWrite write = jw ? jw->write : nullptr;
   if (jw) MemUnlock(g_jw);

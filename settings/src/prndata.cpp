@@ -2,6 +2,7 @@
 #include <settings/drvlib.h>
 #include <settings/memblock.h>
 #include <settings/prndata.h>
+#include <settings/prnsvc.h>
 
 #include <cstring>
 
@@ -23,9 +24,9 @@ BOOL SaveByName(HANDLE printer, LPCWSTR valueName, DWORD type, const BYTE* data,
   if (!GetPrinterName(printer, PrinterName, PRINTER_NAME_CCH)) return FALSE;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE writer = 0;
-  if (!OpenPrinterW(PrinterName, &writer, &defaults)) return FALSE;
+  if (!PrnOpenPrinter(PrinterName, &writer, &defaults)) return FALSE;
   DWORD rc = DRVLIB_SetPrinterData(writer, valueName, type, data, length);
-  ClosePrinter(writer);
+  PrnClosePrinter(writer);
   return rc == ERROR_SUCCESS;
 }
 
@@ -55,13 +56,13 @@ BOOL GetPrinterDriverDataFile(HANDLE printer, LPWSTR buf, DWORD cch) {
   if (!printer || !buf || !cch) return FALSE;
   buf[0] = 0;
   DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  PrnGetPrinterDriver(printer, 2, nullptr, 0, &needed);
   if (!needed) return FALSE;
   HGLOBAL h = MemAlloc(needed);
   if (!h) return FALSE;
   auto* info = static_cast<LPBYTE>(MemLock(h));
   BOOL ok = FALSE;
-  if (info && GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed)) {
+  if (info && PrnGetPrinterDriver(printer, 2, info, needed, &needed)) {
     LPCWSTR file = reinterpret_cast<DRIVER_INFO_2W*>(info)->pDataFile;
     ok = file && *file && wcscpy_cap(buf, cch, file);
     if (!ok) buf[0] = 0;
