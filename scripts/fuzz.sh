@@ -49,6 +49,7 @@ max_len() {
     cfg_store | section_readers) echo 8192 ;;  # the 1364-byte header and a description's sections
     pdd_reader) echo 4096 ;;                   # dozens of lines, over the reader's 2 KB buffer
     fax_addrbook) echo 7168 ;;                 # the header and eight records
+    raster_rows) echo 8192 ;;                  # rows of a few thousand bytes, or codes of 64 lines
     *) echo 4096 ;;
   esac
 }
