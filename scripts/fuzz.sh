@@ -51,6 +51,7 @@ max_len() {
     fax_addrbook) echo 7168 ;;                 # the header and eight records
     spool_records) echo 16384 ;;               # a whole device-record image as a raw record
     document_reader) echo 8192 ;;              # a page of a few dozen operations with clip paths
+    raster_rows) echo 8192 ;;                  # rows of a few thousand bytes, or codes of 64 lines
     *) echo 4096 ;;
   esac
 }

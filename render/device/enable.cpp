@@ -11,6 +11,7 @@
 #include "device/image.h"
 #include "device/job.h"
 #include "device/layout_ctx.h"
+#include "device/raster.h"
 #include "device/spool.h"
 #include "engine/engines.h"
 
@@ -50,22 +51,8 @@ WCHAR* CopyText(const WCHAR* s) {
   return p;
 }
 
-LONG Px(LONG v, LONG r) {
-  FLOATOBJ f;
-  FLOATOBJ_SetLong(&f, v);
-  FLOATOBJ_MulLong(&f, r);
-  FLOATOBJ_DivLong(&f, 720);
-  return FLOATOBJ_GetLong(&f);
-}
-
-LONG Mm(LONG v) {
-  FLOATOBJ f;
-  FLOATOBJ_SetLong(&f, v);
-  FLOATOBJ_MulLong(&f, 2540);
-  FLOATOBJ_DivLong(&f, 720);
-  FLOATOBJ_DivLong(&f, 100);
-  return FLOATOBJ_GetLong(&f);
-}
+LONG Px(LONG v, LONG r) { return PCLRealToPixel(v, r, 720); }
+LONG Mm(LONG v) { return PCLRealToMicron(v, 720); }
 
 void SetFace(LOGFONTW* lf, const char* face) {
   for (size_t i = 0; face[i] && i + 1 < LF_FACESIZE; ++i) lf->lfFaceName[i] = WCHAR(face[i]);
@@ -140,6 +127,7 @@ void ClearJobState(PCLPDEV* pdev, BOOL withLayout) {
   c.lineCap = 1;
   c.lineJoin = 2;
   c.miterLimit = 10;
+  pdev->raster.method = RASTER_UNKNOWN;
   pdev->ccObjType = 255;
   pdev->resetByte = 0;
   c.lastPattern = 0;
@@ -154,6 +142,7 @@ void DefaultDevice(PCLPDEV* pdev, BOOL withLayout) {
   ClearJobState(pdev, withLayout);
   pdev->rasterState = -1;
   Free(pdev->rasterWork);
+  PDL_FreeCompBuffers(pdev);
 }
 
 void vFillDevCaps(const PCLPDEV* pdev, GDIINFO* g) {
@@ -229,6 +218,7 @@ void FreePdevMemory(PCLPDEV* pdev) {
   FreeDLFontMem(pdev);
   ClearDownloadedFonts(pdev);
   Free(pdev->rasterWork);
+  PDL_FreeCompBuffers(pdev);
   Free(pdev->dashes);
   // What a job left behind: a failed DrvStartDoc, a disable without DrvEndDoc, or a
   // record that handed its job to a replacement.

@@ -9,6 +9,7 @@
 #include "config/kcfg.h"
 #include "device/enable.h"
 #include "device/layout_ctx.h"
+#include "device/raster.h"
 #include "device/outline.h"
 #include "device/spool.h"
 #include "engine/engines.h"
@@ -264,6 +265,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
   c.validBits = 0;
   c.foreColor = -1;
   memset(c.logicalOp, 255, sizeof c.logicalOp);
+  pdev->raster.method = RASTER_UNKNOWN;
   c.pageFlags &= BYTE(~(PAGE_OPEN | PAGE_BEGUN));
   if (NupOn(pdev)) c.devmode->ttDownloadMethod &= BYTE(~kTrueTypeOutlinesAlways);
   FreeJobResources(pdev);

@@ -38,6 +38,19 @@ struct TextState {
   DWORD flags = 0;
 };
 
+// The scan-line writer's state (device/raster.h): the compression buffers, the method the
+// printer holds, and where the current raster began, for rows that must go in strips.
+struct RasterOutput {
+  BYTE* seed = nullptr;      // the last row sent, uncompressed
+  BYTE* packBits = nullptr;  // method 2 output
+  BYTE* delta = nullptr;     // method 3 output
+  DWORD rowBytes = 0;        // what the three buffers hold (each rowBytes + 8)
+  BYTE method = 255;         // compression method in force, 255 unknown
+  LONG x = 0, y = 0;         // device position of the raster's first row
+  LONG mode = 0;             // raster mode of the open raster, 0 none
+  DWORD rows = 0;            // rows sent since the raster began
+};
+
 struct PCLPDEV;
 struct DRVENGINE;
 struct OUTFUNCS;
@@ -82,6 +95,7 @@ struct PCLPDEV {
   alignas(LAYOUT) BYTE layout[kLayoutSize] = {};  // the layout engine's block (device/layout_ctx.h)
   BYTE paletteCache[kPaletteCacheSize] = {};
   void* rasterWork = nullptr;     // owned
+  RasterOutput raster;            // compression buffers owned
   void* stretcher = nullptr;      // the job's stretcher table
   DWORD signature2 = 0;
   DRVENGINE* engines = nullptr;

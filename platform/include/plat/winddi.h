@@ -590,3 +590,74 @@ PLAT_API VOID PlatEngDeleteXform(XFORMOBJ* pxo);
 // Drawing objects (paths, clips, brushes, transforms and their memory) not yet deleted,
 // for leak checks.
 PLAT_API DWORD PlatEngDrawObjectsOutstanding(void);
+// ---- engine bitmaps, colour translation and bit-block transfers ----
+//
+// Bitmaps of 1, 4, 8, 16, 24 and 32 bits per pixel in the engine's memory or the
+// caller's, rows DWORD-aligned unless the caller gives its own width. pvScan0 is the top
+// row and lDelta the signed step to the next row down: positive for top-down bitmaps,
+// negative for bottom-up ones, whose first row in memory (pvBits) is the bottom one.
+// Pixels are packed as DIBs: 1 and 4 bits most significant first, 16 and 32 bits
+// little-endian words, 24 bits blue, green, red.
+
+#define BMF_4RLE 7
+#define BMF_8RLE 8
+#define BMF_TOPDOWN 0x0001
+#define BMF_NOZEROINIT 0x0002
+#define BMF_DONTCACHE 0x0004
+#define BMF_USERMEM 0x0008
+
+// lWidth: bytes from one row to the next (0: the DWORD-aligned size). With pvBits the
+// rows are the caller's (at least lWidth x height bytes); without, the engine's, zeroed
+// unless BMF_NOZEROINIT. 0 with ERROR_INVALID_PARAMETER for a bad size, width or format.
+PLAT_API HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
+// The object of a bitmap or device surface, until EngUnlockSurface; null for an unknown
+// handle. A locked bitmap is not deleted (EngDeleteSurface fails).
+PLAT_API SURFOBJ* EngLockSurface(HSURF hsurf);
+PLAT_API VOID EngUnlockSurface(SURFOBJ* pso);
+
+// Colour translation from a source palette's values to a target's. Palette colours
+// (PAL_INDEXED entries and PAL_RGB values) are 0x00BBGGRR; PAL_BGR values 0x00RRGGBB;
+// PAL_BITFIELDS values through the palette's three masks.
+struct _XLATEOBJ {
+  ULONG iUniq;
+  FLONG flXlate;    // XO_*
+  USHORT iSrcType;  // PAL_* of the source, 0 when the table says everything
+  USHORT iDstType;
+  ULONG cEntries;   // entries of pulXlate
+  ULONG* pulXlate;  // source index to target value (XO_TABLE)
+};
+#define XO_TRIVIAL 0x00000001
+#define XO_TABLE 0x00000002
+#define XO_TO_MONO 0x00000004
+
+// A source value's target value: itself for a null or trivial object, the table's entry
+// (0 for an index the table does not hold), else through the two palettes.
+PLAT_API ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// The caller's builder: from one palette made by EngCreatePalette to another; indexed
+// sources get a table, equal direct palettes a trivial object. Null for an unknown palette.
+PLAT_API XLATEOBJ* PlatEngCreateXlate(HPALETTE hpalSrc, HPALETTE hpalDst);
+PLAT_API VOID PlatEngDeleteXlate(XLATEOBJ* pxlo);
+
+// Transfers between bitmaps (STYPE_BITMAP) of the formats above. Every target pixel in
+// the target rectangle and the clip is the ROP of the translated source, the target and
+// the brush's solid colour (a target value); rop4's low byte applies where the mask's
+// bit is 1 (or without a mask), its high byte where it is 0. Source and target may be
+// the same bitmap. FALSE with ERROR_INVALID_PARAMETER for missing or unknown surfaces
+// or a source rectangle outside the source; ERROR_NOT_SUPPORTED for a brush that is not
+// solid or a run-length source.
+PLAT_API BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                        RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                        ROP4 rop4);
+PLAT_API BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                          POINTL* pptlSrc);
+// Stretching: a target rectangle whose right is left of its left (or bottom above its
+// top) mirrors the image, as does such a source rectangle. Target pixel (i, j) takes the
+// source pixel under its centre: column floor((2i + 1) x source width / (2 x target
+// width)). HALFTONE on 16-, 24- and 32-bit targets averages instead (filtered scaling).
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+PLAT_API BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                            POINTL* pptlMask, ULONG iMode);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/handles.h"
 
@@ -26,5 +27,20 @@ void ForgetDevice(HDEV hdev);
 void SetDevicePdev(HDEV hdev, DHPDEV pdev);
 // The surface's object as the hooks see it; null for an unknown surface.
 SURFOBJ* SurfaceObject(HSURF hsurf);
+
+// A palette's mode, colours and bit-field masks; false for an unknown palette. Called
+// with Mutex() held.
+struct PaletteColors {
+  ULONG mode = 0;
+  std::vector<ULONG> colors;
+  FLONG masks[3] = {};
+};
+bool LockedPalette(HPALETTE hpal, PaletteColors* out);
+
+// Engine bitmaps (bitmap.cpp), all called with Mutex() held: whether a handle is one,
+// deleting one (false when it is not one or is locked), and how many exist.
+bool BitmapInUse(HANDLE h);
+bool DeleteBitmap(HSURF hsurf);
+size_t BitmapObjectsOutstanding();
 
 }  // namespace plat::engine

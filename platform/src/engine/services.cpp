@@ -31,6 +31,8 @@ struct Mapping {
 };
 struct Palette {
   ULONG mode;
+  std::vector<ULONG> colors;
+  FLONG masks[3];
 };
 struct Surface {
   SURFOBJ so{};
@@ -61,7 +63,8 @@ State& S() {
 
 bool InUse(HANDLE h) {
   State& s = S();
-  return s.devices.count(h) || s.mappings.count(h) || s.palettes.count(h) || s.surfaces.count(h);
+  return s.devices.count(h) || s.mappings.count(h) || s.palettes.count(h) || s.surfaces.count(h) ||
+         BitmapInUse(h);
 }
 
 LPWSTR Text(const std::u16string& s) { return const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(s.c_str())); }
@@ -91,6 +94,15 @@ void SetDevicePdev(HDEV hdev, DHPDEV pdev) {
   S().pdevs[hdev] = pdev;
   for (auto& [h, surf] : S().surfaces)
     if (surf.so.hdev == hdev) surf.so.dhpdev = pdev;
+}
+
+bool LockedPalette(HPALETTE hpal, PaletteColors* out) {
+  auto it = S().palettes.find(hpal);
+  if (it == S().palettes.end()) return false;
+  out->mode = it->second.mode;
+  out->colors = it->second.colors;
+  for (int i = 0; i < 3; ++i) out->masks[i] = it->second.masks[i];
+  return true;
 }
 
 SURFOBJ* SurfaceObject(HSURF hsurf) {
@@ -311,7 +323,7 @@ VOID PlatEngFailWriteAt(LONG k) {
   S().failWriteAt = k > 0 ? k : -1;
 }
 
-HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG, FLONG, FLONG) {
+HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen, FLONG flBlue) {
   if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -322,7 +334,11 @@ HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG, F
   }
   std::lock_guard<std::mutex> lock(Mutex());
   HANDLE h = NewHandle();
-  if (h) S().palettes[h] = Palette{iMode};
+  if (h) {
+    Palette p{iMode, {}, {flRed, flGreen, flBlue}};
+    if (iMode == PAL_INDEXED && cColors) p.colors.assign(pulColors, pulColors + cColors);
+    S().palettes[h] = std::move(p);
+  }
   return h;
 }
 
@@ -374,7 +390,8 @@ BOOL EngMarkBandingSurface(HSURF hsurf) {
 
 BOOL EngDeleteSurface(HSURF hsurf) {
   std::lock_guard<std::mutex> lock(Mutex());
-  return S().surfaces.erase(hsurf) ? TRUE : FALSE;
+  if (S().surfaces.erase(hsurf)) return TRUE;
+  return DeleteBitmap(hsurf) ? TRUE : FALSE;
 }
 
 FLONG PlatEngSurfaceHooks(HSURF hsurf) {
@@ -391,5 +408,6 @@ BOOL PlatEngSurfaceBanding(HSURF hsurf) {
 
 DWORD PlatEngObjectsOutstanding(void) {
   std::lock_guard<std::mutex> lock(Mutex());
-  return static_cast<DWORD>(S().mappings.size() + S().palettes.size() + S().surfaces.size());
+  return static_cast<DWORD>(S().mappings.size() + S().palettes.size() + S().surfaces.size() +
+                            BitmapObjectsOutstanding());
 }
