@@ -175,7 +175,7 @@ TEST_F(SpoolerConvertTest, DriverDefaultModeAsksForThePluginsSize) {
   struct Case {
     const Printer* printer;
     LONG needed;
-  } cases[] = {{&plain, 484}, {&custom, 584}};
+  } cases[] = {{&plain, LONG(kSampleDevmodeTotal)}, {&custom, 584}};
   for (const Case& c : cases) {
     std::vector<BYTE> out(size_t(c.needed));
     LONG size = c.needed - 1;
