@@ -97,6 +97,19 @@ BOOL FillPCLDevData(PCLPDEV* pdev, DEVMODEW* appDm, LPWSTR deviceName, HANDLE pr
   return ok;
 }
 
+// The sheet's input tray and output bin from the device's devmode. The N-up paper lock
+// keeps a sheet's paper and grid across a devmode change, but not its tray: the sheet
+// must name the tray the page asks for, so that the spooler side ejects it on a change.
+void TakeSheetTrays(PCLPDEV* pdev) {
+  if (!NupOn(pdev)) return;
+  LayoutContext lc = PdevLayoutContext(pdev);
+  DriverDevmode* dm = lc.devmode;
+  PageSelection& sel = PdevLayout(pdev)->selection;
+  const auto known = [](DWORD code) { return code == DWORD(-1) ? 1 : LONG(code); };
+  sel.traySelect = known(lc.readers->GetTraySelect(dm, dm->trayIndex));
+  sel.binSelect = known(lc.readers->GetDstTraySelect(dm, dm->binIndex));
+}
+
 }  // namespace
 
 BYTE GridStep(LONG r) { return r > 0 && r < 720 ? BYTE(720 / r + 1) : 1; }
@@ -301,6 +314,7 @@ BOOL DrvResetPDEV(DHPDEV oldDh, DHPDEV newDh) {
     n->nupPageCount = o->nupPageCount;
     n->ctx.pageFlags = o->ctx.pageFlags;
     CopyLayout(PdevLayout(n), PdevLayout(o));
+    TakeSheetTrays(n);
     HandOverJobResources(n, o);
     // A job whose output failed stays failed on its replacement.
     n->jobFlags |= JOBFLAG_RESET | (o->jobFlags & (JOBFLAG_STARTED | JOBFLAG_INPAGE | JOBFLAG_ABORT));

@@ -3,9 +3,13 @@
 // use: a session per operation, whose handle the driver keeps in the devmode, and the
 // initialisation of a new devmode, which it does through the driver's settings API, and
 // one property page (copies and the N-up page border) whose OK sets both through the
-// settings API and ends the dialog with DDISetDialogResult.
+// settings API and ends the dialog with DDISetDialogResult. It keeps the account a job
+// is charged to as custom data in the devmode and names it in the job's PJL header.
 #include <plat/compstui.h>
 #include <plat/win32.h>
+
+#include <cstdio>
+#include <cstring>
 
 // The driver's devmode, which the plug-in only hands back to the driver's settings API.
 // Its entries and the API are called through pointers of exactly these types, so the
@@ -25,6 +29,22 @@ constexpr UINT kMaxCopies = 999;
 typedef LONG (*PFN_DDIGetDWord)(DriverDevmode* devmode, DWORD keyword);
 typedef LONG (*PFN_DDISetDWord)(DriverDevmode* devmode, DWORD keyword, LONG value);
 typedef LONG (*PFN_DDISetDialogResult)(DriverDevmode* devmode, LONG result);
+typedef void (*PFN_DDIGetCustDataPtr)(DriverDevmode* devmode, void** custData);
+// The spooler-side DLL's way into the job, found in the module that opened the document.
+typedef DWORD (*PFN_PDLDeviceWrite)(DriverDevmode* devmode, const BYTE* buffer, LONG count);
+constexpr DWORD kSessionStartDoc = 2;
+
+// The custom data after the driver's part of the devmode. The driver copies it as bytes
+// (storage, spool records, other processes), so it holds no pointer or handle.
+struct CustomData {
+  char tag[4];  // kTag: written by this plug-in
+  WORD version;
+  WORD account;  // the account the job is charged to
+};
+static_assert(sizeof(CustomData) == 8);
+constexpr char kTag[4] = {'Q', 'A', 'C', 'C'};
+constexpr WORD kVersion = 1;
+constexpr WORD kDefaultAccount = 100;
 
 // The page's template, registered for this module while it is loaded.
 constexpr UINT kPageTemplate = 100;
@@ -36,10 +56,35 @@ constexpr LONG kDialogOk = 1;
 HINSTANCE g_instance = 0;
 // The driver module of the latest session: the pages call the settings API through it.
 HMODULE g_driver = 0;
+// The module that opened the latest document: the spooler-side DLL in a job.
+HMODULE g_document = 0;
 
 template <class F>
+F Entry(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+template <class F>
 F Entry(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g_driver, name)));
+  return Entry<F>(g_driver, name);
+}
+
+// The devmode's custom data through the driver's settings API; null when the driver does
+// not offer it or the devmode has none.
+CustomData* Custom(HMODULE driver, DriverDevmode* devmode) {
+  auto get = Entry<PFN_DDIGetCustDataPtr>(driver, "DDIGetCustDataPtr");
+  void* p = nullptr;
+  if (get) get(devmode, &p);
+  return static_cast<CustomData*>(p);
+}
+
+bool IsOurs(const CustomData* c) {
+  return c && memcmp(c->tag, kTag, sizeof kTag) == 0 && c->version == kVersion;
+}
+
+void SetDefaults(CustomData* c) {
+  memcpy(c->tag, kTag, sizeof kTag);
+  c->version = kVersion;
+  c->account = kDefaultAccount;
 }
 
 void RegisterPage(HINSTANCE instance) {
@@ -103,8 +148,9 @@ DLL_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-DLL_EXPORT DWORD OEM_BeginSession(DriverDevmode*, HMODULE driver, LPCWSTR, DWORD, DWORD) {
+DLL_EXPORT DWORD OEM_BeginSession(DriverDevmode*, HMODULE driver, LPCWSTR, DWORD, DWORD reason) {
   g_driver = driver;
+  if (reason == kSessionStartDoc) g_document = driver;
   if (++g_lastSession == 0) g_lastSession = 1;
   return g_lastSession;
 }
@@ -136,8 +182,40 @@ DLL_EXPORT DWORD OEM_EndSession(DriverDevmode*) { return 1; }
 // N-up page border is on. A driver that does not offer the settings API leaves the
 // devmode as it is; the devmode is fine either way.
 DLL_EXPORT DWORD OEM_InitCustDataEx(DriverDevmode* devmode, HMODULE driver) {
-  auto get = reinterpret_cast<PFN_DDIGetDWord>(reinterpret_cast<void*>(GetProcAddress(driver, "DDIGetDWord")));
-  auto set = reinterpret_cast<PFN_DDISetDWord>(reinterpret_cast<void*>(GetProcAddress(driver, "DDISetDWord")));
+  auto get = Entry<PFN_DDIGetDWord>(driver, "DDIGetDWord");
+  auto set = Entry<PFN_DDISetDWord>(driver, "DDISetDWord");
   if (get && set && get(devmode, kPagesPerSheet) == 1) set(devmode, kPageBorder, 1);
+  if (CustomData* c = Custom(driver, devmode)) SetDefaults(c);
   return 1;
+}
+
+DLL_EXPORT DWORD OEM_GetCustDataSize() { return sizeof(CustomData); }
+
+// A devmode read from storage: data that is not this plug-in's (an older plug-in's, or
+// none written) starts again from the defaults.
+DLL_EXPORT DWORD OEM_ReadCustData(DriverDevmode* devmode) {
+  CustomData* c = Custom(g_driver, devmode);
+  if (c && !IsOurs(c)) SetDefaults(c);
+  return 1;
+}
+
+// Another devmode's settings taken over: its account too, when it has one of ours.
+DLL_EXPORT DWORD OEM_UpdateCustData(DriverDevmode* devmode, DriverDevmode* other) {
+  CustomData* to = Custom(g_driver, devmode);
+  const CustomData* from = other ? Custom(g_driver, other) : nullptr;
+  if (!to) return 0;
+  if (IsOurs(from)) *to = *from;
+  return 1;
+}
+
+// The job header names the account: one PJL line, written into the job through the
+// spooler-side DLL that runs the document.
+DLL_EXPORT DWORD OEM_PJLCustJobHeader(DriverDevmode* devmode, DWORD, void* custData) {
+  const auto* c = static_cast<const CustomData*>(custData);
+  auto write = Entry<PFN_PDLDeviceWrite>(g_document, "PDLDeviceWrite");
+  if (!IsOurs(c) || !write) return 0;
+  char line[48];
+  int n = snprintf(line, sizeof line, "@PJL SET JOBATTR=\"ACCOUNT=%u\"\n", unsigned(c->account));
+  if (n <= 0 || size_t(n) >= sizeof line) return 0;
+  return write(devmode, reinterpret_cast<const BYTE*>(line), n);
 }

@@ -23,6 +23,11 @@ using testsupport::W;
 
 inline std::string Host(const std::u16string& windowsPath) { return plat::HostPath(windowsPath.c_str()); }
 
+// The sample plug-in keeps 8 bytes of custom data (an account record) after the driver's
+// 484: the sample printers' devmodes are that long.
+constexpr DWORD kSampleCustData = 8;
+constexpr DWORD kSampleDevmodeTotal = 484 + kSampleCustData;
+
 inline const std::u16string kDriverDir = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86";
 
 // A built module of the test tree (build/bin) or a sample file (build/samples).

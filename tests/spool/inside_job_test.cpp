@@ -147,7 +147,7 @@ TEST_F(InsideJob, TheDevmodeCopyCarriesThisProcesssSlotsOnly) {
   EXPECT_EQ(dm->hJobName, UMPD_JobOf(job)->docName);
   EXPECT_EQ(dm->oemSession, 0u);
   EXPECT_EQ(dm->hKeptTable, 0u);
-  EXPECT_EQ(dm->custDataSlot, 0u);  // 484 bytes: no custom data
+  EXPECT_EQ(dm->custDataSlot, 484u);  // the sample plug-in's custom data follows
   auto* name = static_cast<const WCHAR*>(GlobalLock(dm->hJobName));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(name), u"Second");

@@ -175,7 +175,7 @@ TEST_F(SpoolerConvertTest, DriverDefaultModeAsksForThePluginsSize) {
   struct Case {
     const Printer* printer;
     LONG needed;
-  } cases[] = {{&plain, 484}, {&custom, 584}};
+  } cases[] = {{&plain, LONG(kSampleDevmodeTotal)}, {&custom, 584}};
   for (const Case& c : cases) {
     std::vector<BYTE> out(size_t(c.needed));
     LONG size = c.needed - 1;
@@ -201,7 +201,7 @@ TEST_F(SpoolerConvertTest, CopyBackInTheApplicationsSizes) {
   ASSERT_TRUE(working);
   working->nup = 0x82;
   // Without an input devmode: the whole working devmode, its run-time slots cleared.
-  std::vector<BYTE> whole(484);
+  std::vector<BYTE> whole(kSampleDevmodeTotal);
   EXPECT_TRUE(ConvertDevmodeOut(working.get(), nullptr, AsDevmode(whole)));
   EXPECT_EQ(reinterpret_cast<DriverDevmode*>(whole.data())->nup, 0x82);
   ExpectReferencesCleared(whole.data(), 220);

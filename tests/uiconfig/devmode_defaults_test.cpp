@@ -76,7 +76,7 @@ TEST_F(DefaultsTest, EachSampleGetsItsDescriptionsDefaults) {
     EXPECT_EQ(d.dmSpecVersion, 0x401);
     EXPECT_EQ(d.dmDriverVersion, 0x410);
     EXPECT_EQ(d.dmSize, 220);
-    EXPECT_EQ(d.dmDriverExtra, 264);
+    EXPECT_EQ(d.dmDriverExtra, kSampleDevmodeTotal - 220);
     EXPECT_EQ(d.dmFields, s.fields);
     EXPECT_EQ(d.dmOrientation, DMORIENT_PORTRAIT);
     EXPECT_EQ(d.dmPaperSize, s.paperSize);
@@ -110,7 +110,7 @@ TEST_F(DefaultsTest, EachSampleGetsItsDescriptionsDefaults) {
     EXPECT_EQ(dm->verBuild, 784);
     EXPECT_EQ(DWORD(dm->winVersionCode), DRVLIB_GetWindowsVersion());
     EXPECT_EQ(dm->hPrinter, p.handle);
-    EXPECT_EQ(dm->custDataSlot, 0u);
+    EXPECT_EQ(dm->custDataSlot, 484u);  // the plug-in's custom data follows
     EXPECT_EQ(dm->hLongName, 0u);
     EXPECT_EQ(dm->ccMode, s.ccMode);
     EXPECT_EQ(dm->gamma, 0);
@@ -128,10 +128,10 @@ TEST_F(DefaultsTest, EachSampleGetsItsDescriptionsDefaults) {
     char model[33] = {};
     memcpy(model, dm->modelName, 32);
     EXPECT_STREQ(model, s.model == std::string("qlx600") ? "Quadrell QLX 600" : "Quadrell QCX 450");
-    EXPECT_TRUE(ENV_ValidDevmode(dm.get(), dm->modelName, 484));
+    EXPECT_TRUE(ENV_ValidDevmode(dm.get(), dm->modelName, kSampleDevmodeTotal));
     // A total off by any amount is another printer's devmode.
-    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, 485));
-    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, 483));
+    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, kSampleDevmodeTotal + 1));
+    EXPECT_FALSE(ENV_ValidDevmode(dm.get(), dm->modelName, kSampleDevmodeTotal - 1));
   }
 }
 

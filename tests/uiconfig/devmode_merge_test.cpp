@@ -119,7 +119,7 @@ TEST_F(MergeTest, OtherPrivateVersionMergesPublicFieldsOnly) {
 TEST_F(MergeTest, OwnDevmodeOfAnotherSizeIsRebuiltFromItsPublicFields) {
   Printer custom = AddSample("Custom", "qlx600", BuiltModule("testplug_new.dll"));
   Plugin plug(custom.plugin);
-  std::vector<BYTE> app = AppCopy(defaults_.get());  // 484 bytes; the printer's are 584
+  std::vector<BYTE> app = AppCopy(defaults_.get());  // the sample's size; this printer's is 584
   AsDriver(app)->nup = 0x84;
   AsDriver(app)->dm.dmCopies = 4;
   memcpy(AsDriver(app)->dm.dmDeviceName, u"Custom", 14);
@@ -310,7 +310,7 @@ TEST_F(MergeTest, ForeignDevmodesOfEachVersion) {
     memset(a->dmDeviceName, 'D', sizeof a->dmDeviceName);
     Devmode dm = Merge(app);
     ASSERT_TRUE(dm);
-    EXPECT_TRUE(ENV_ValidDevmode(dm.get(), defaults_->modelName, 484));
+    EXPECT_TRUE(ENV_ValidDevmode(dm.get(), defaults_->modelName, kSampleDevmodeTotal));
     EXPECT_EQ(dm->dm.dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(dm->dm.dmPaperSize, 9);
     EXPECT_EQ(dm->paperIndex, 2);
@@ -384,7 +384,7 @@ TEST_F(MergeTest, StoredDefaultsReadThroughTheSpooler) {
     Devmode dm(GetDM(qlx_.handle, nullptr, qlx_.name.c_str()));
     ASSERT_TRUE(dm);
     EXPECT_EQ(dm->nup, c.nup);
-    EXPECT_EQ(DM_Total(&dm->dm), 484u);
+    EXPECT_EQ(DM_Total(&dm->dm), kSampleDevmodeTotal);
     // Refreshed for this process, whatever the stored slots held.
     EXPECT_EQ(dm->hPrinter, qlx_.handle);
     EXPECT_EQ(dm->hCfg, CachedCfgHandle());

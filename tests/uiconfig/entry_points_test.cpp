@@ -39,7 +39,7 @@ TEST_F(EntryPointsTest, EveryCapabilityIndex) {
       {DC_BINS, 6},
       {DC_DUPLEX, 1},
       {DC_SIZE, 220},
-      {DC_EXTRA, 264},
+      {DC_EXTRA, kSampleDevmodeTotal - 220},
       {DC_VERSION, 0x401},
       {DC_DRIVER, 0x410},
       {DC_BINNAMES, 6},
@@ -111,7 +111,8 @@ TEST_F(EntryPointsTest, CallersDevmodeIsUsedOnlyWhenItIsThisPrinters) {
   Printer p = AddSample("QLX", "qlx600");
   Devmode defaults = Current(p);
   ASSERT_TRUE(defaults);
-  std::vector<BYTE> mine(reinterpret_cast<BYTE*>(defaults.get()), reinterpret_cast<BYTE*>(defaults.get()) + 484);
+  std::vector<BYTE> mine(reinterpret_cast<BYTE*>(defaults.get()),
+                         reinterpret_cast<BYTE*>(defaults.get()) + kSampleDevmodeTotal);
   auto* dm = reinterpret_cast<DriverDevmode*>(mine.data());
   dm->dm.dmDuplex = 0;
   dm->dm.dmFields &= ~DWORD(DM_DUPLEX);
@@ -166,7 +167,8 @@ TEST_F(EntryPointsTest, AdmissionOfAJobsDevmode) {
   ASSERT_TRUE(defaults);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<BYTE> bytes(reinterpret_cast<BYTE*>(defaults.get()), reinterpret_cast<BYTE*>(defaults.get()) + 484);
+    std::vector<BYTE> bytes(reinterpret_cast<BYTE*>(defaults.get()),
+                            reinterpret_cast<BYTE*>(defaults.get()) + kSampleDevmodeTotal);
     auto* dm = reinterpret_cast<DriverDevmode*>(bytes.data());
     c.change(dm);
     EXPECT_EQ(CheckDevModeFields(&dm->dm, defaults.get()), c.code);
@@ -180,7 +182,7 @@ TEST_F(EntryPointsTest, AdmissionOfAJobsDevmode) {
 // The colour model's defaults (no duplexer: duplex 0 without its bit) and a plug-in's
 // custom data are the printer's own.
 TEST_F(EntryPointsTest, AdmissionOfThePrintersOwnDefaults) {
-  for (auto [model, plugin, total] : {std::tuple{"qcx450", std::string(), 484u},
+  for (auto [model, plugin, total] : {std::tuple{"qcx450", std::string(), kSampleDevmodeTotal},
                                       std::tuple{"qlx600", BuiltModule("testplug_new.dll"), 584u}}) {
     SCOPED_TRACE(model);
     Printer p = AddSample(model, model, plugin);
@@ -239,19 +241,19 @@ TEST_F(EntryPointsTest, UpgradeStoresCurrentDefaults) {
 
 TEST_F(EntryPointsTest, DocumentPropertiesWithoutSheets) {
   Printer plain = AddSample("QLX", "qlx600"), custom = AddSample("Custom", "qlx600", BuiltModule("testplug_new.dll"));
-  for (auto [p, size] : {std::pair{&plain, 484}, std::pair{&custom, 584}}) {
+  for (auto [p, size] : {std::pair{&plain, LONG(kSampleDevmodeTotal)}, std::pair{&custom, 584}}) {
     DOCUMENTPROPERTYHEADER h{sizeof h, 0, p->handle, nullptr, nullptr, nullptr, 0, 0};
     EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), size);
     EXPECT_EQ(h.cbOut, DWORD(size));
     EXPECT_EQ(h.pszPrinterName, nullptr);  // the caller's pointer is back
   }
-  std::vector<BYTE> out(484, 0xAA);
+  std::vector<BYTE> out(kSampleDevmodeTotal, 0xAA);
   DOCUMENTPROPERTYHEADER h{sizeof h, 0, plain.handle, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
                            100, DM_COPY};
   // An output that says it is smaller than the devmode is left alone.
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), -1);
   EXPECT_EQ(out[0], 0xAA);
-  h.cbOut = 484;
+  h.cbOut = kSampleDevmodeTotal;
   ASSERT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), 1);
   auto* dm = reinterpret_cast<DriverDevmode*>(out.data());
   EXPECT_EQ(dm->privateMark, DM_PRIVATE_MARK);

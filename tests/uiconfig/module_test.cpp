@@ -88,8 +88,8 @@ TEST_F(ModuleTest, InstallLeavesWhatPrintingNeeds) {
   ASSERT_TRUE(InstallSample("QLX", "qlx600"));
   ASSERT_TRUE(InstallSample("QCX", "qcx450"));
   HANDLE mono = Open("QLX"), colour = Open("QCX");
-  EXPECT_EQ(Stored(mono).size(), 484u);
-  EXPECT_EQ(Stored(colour).size(), 484u);
+  EXPECT_EQ(Stored(mono).size(), kSampleDevmodeTotal);
+  EXPECT_EQ(Stored(colour).size(), kSampleDevmodeTotal);
   for (HANDLE h : {mono, colour}) {
     EXPECT_TRUE(HasValue(h, u"SPLUserModePrinterDriver"));
     EXPECT_TRUE(HasValue(h, u"Forms"));
@@ -123,9 +123,9 @@ TEST_F(ModuleTest, DocumentSheetsCopyTheDevmodeBackAfterOk) {
     SCOPED_TRACE(s.system);
     PlatSetWindowsVersion(s.platform, s.major, s.minor, FALSE);
     for (int button : {IDCANCEL, IDOK}) {
-      std::vector<BYTE> out(484, 0xAA);
+      std::vector<BYTE> out(kSampleDevmodeTotal, 0xAA);
       DOCUMENTPROPERTYHEADER header{sizeof header, 0, h, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                    484, DM_COPY};
+                                    kSampleDevmodeTotal, DM_COPY};
       Answer(u"3", button);
       DWORD result = 7;
       ASSERT_EQ(CommonPropertySheetUIW(0, sheets, reinterpret_cast<LPARAM>(&header), &result), 1);
@@ -141,7 +141,7 @@ TEST_F(ModuleTest, DocumentSheetsCopyTheDevmodeBackAfterOk) {
         EXPECT_EQ(dm->outDevmodeSlot, 0u);
       } else {
         EXPECT_EQ(result, static_cast<DWORD>(CPSUI_CANCEL));
-        EXPECT_EQ(out, std::vector<BYTE>(484, 0xAA));
+        EXPECT_EQ(out, std::vector<BYTE>(kSampleDevmodeTotal, 0xAA));
       }
       // Document properties leave the printer's defaults alone.
       EXPECT_EQ(StoredCopies(h), 1);
@@ -157,11 +157,11 @@ TEST_F(ModuleTest, OutputWithoutItsSizeIsNotAttached) {
   HANDLE h = Open("QLX");
   auto sheets = Fn<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
   PlatSetWindowsVersion(VER_PLATFORM_WIN32_NT, 5, 1, FALSE);
-  for (DWORD cbOut : {0u, 483u}) {
-    std::vector<BYTE> out(484, 0);
+  for (DWORD cbOut : {0u, kSampleDevmodeTotal - 1}) {
+    std::vector<BYTE> out(kSampleDevmodeTotal, 0);
     auto* claim = reinterpret_cast<DEVMODEW*>(out.data());
     claim->dmSize = 220;
-    claim->dmDriverExtra = 264;
+    claim->dmDriverExtra = kSampleDevmodeTotal - 220;
     const std::vector<BYTE> before = out;
     DOCUMENTPROPERTYHEADER header{sizeof header, 0, h, nullptr, nullptr, claim, cbOut, DM_COPY};
     Answer(u"3", IDOK);
@@ -178,9 +178,9 @@ TEST_F(ModuleTest, PrintingPreferencesStoreTheDefaults) {
   ASSERT_TRUE(InstallSample("QLX", "qlx600"));
   HANDLE h = Open("QLX");
   auto sheets = Fn<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
-  std::vector<BYTE> out(484);
-  DOCUMENTPROPERTYHEADER header{sizeof header, 0, h, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), 484,
-                                DM_COPY | DM_USER_DEFAULT};
+  std::vector<BYTE> out(kSampleDevmodeTotal);
+  DOCUMENTPROPERTYHEADER header{sizeof header, 0, h, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                kSampleDevmodeTotal, DM_COPY | DM_USER_DEFAULT};
   Answer(u"4", IDOK);
   DWORD result = 0;
   ASSERT_EQ(CommonPropertySheetUIW(0, sheets, reinterpret_cast<LPARAM>(&header), &result), 1);

@@ -82,7 +82,7 @@ TEST_F(PrinterEventTest, InitialiseStoresEverythingTheOtherDllsNeed) {
     Printer p = AddSample(c.model, c.model);
     ASSERT_TRUE(Initialise(p));
     std::string stored = Stored(p);
-    ASSERT_EQ(stored.size(), 484u);
+    ASSERT_EQ(stored.size(), kSampleDevmodeTotal);
     const auto* dm = reinterpret_cast<const DriverDevmode*>(stored.data());
     EXPECT_EQ(dm->privateMark, DM_PRIVATE_MARK);
     EXPECT_EQ(dm->dm.dmDriverVersion, DM_DRIVER_VERSION);
@@ -198,7 +198,7 @@ TEST_F(PrinterEventTest, StoredDevmodeOfAnotherKindIsRebuilt) {
     DriverDevmode* dm = ENV_GetCurrentDefaults(p.handle, 0, p.name.c_str());
     ASSERT_NE(dm, nullptr);
     EXPECT_EQ(dm->dm.dmDriverVersion, DM_DRIVER_VERSION);
-    EXPECT_EQ(DM_Total(&dm->dm), 484u);
+    EXPECT_EQ(DM_Total(&dm->dm), kSampleDevmodeTotal);
     ENV_FreeDevmode(dm);
     EXPECT_EQ(Stored(p), good);
   }

@@ -47,7 +47,7 @@ TEST_F(LoadedDevice, ResetBetweenThePagesCarriesTheJob) {
     ASSERT_NE(dc_, 0u);
     ASSERT_TRUE(PlatEngStartDoc(dc_, u"Doc", 1));
     ASSERT_TRUE(PlatEngPage(dc_, nullptr, nullptr));
-    DriverDevmode dm = defaults_;
+    SampleDevmode dm = defaults_;
     dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
     dm.dm.dmFields |= DM_ORIENTATION;
     ASSERT_TRUE(PlatEngResetDevice(dc_, &dm.dm));
@@ -65,8 +65,8 @@ TEST_F(LoadedDevice, ResetBetweenThePagesCarriesTheJob) {
 }
 
 // The job devmode's settings as the application asked for them.
-DriverDevmode Asking(const DriverDevmode& defaults, SHORT paper, SHORT x, SHORT y, BYTE outputFlags = 0) {
-  DriverDevmode dm = defaults;
+SampleDevmode Asking(const SampleDevmode& defaults, SHORT paper, SHORT x, SHORT y, BYTE outputFlags = 0) {
+  SampleDevmode dm = defaults;
   dm.dm.dmPaperSize = paper;
   dm.dm.dmPrintQuality = x;
   dm.dm.dmYResolution = y;
@@ -93,11 +93,11 @@ TEST_F(LoadedDevice, CapabilitiesForA4AndLetterAtEachResolution) {
       for (SHORT paper : {SHORT(kA4), SHORT(kLetter)}) {
         SCOPED_TRACE(std::string(s.model) + " " + std::to_string(r.x) + "x" + std::to_string(r.y) + " paper " +
                      std::to_string(paper));
-        DriverDevmode dm = Asking(defaults_, paper, r.x, r.y);
+        SampleDevmode dm = Asking(defaults_, paper, r.x, r.y);
         dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
         ASSERT_NE(dc_, 0u);
         // What the settings library says of the paper, in 1/720 inch.
-        DriverDevmode probe = dm;
+        SampleDevmode probe = dm;
         probe.hPrinter = p.handle;
         probe.hCfg = 0;
         LONG w, h, iw, ih, left, top;
@@ -154,7 +154,7 @@ TEST_F(LoadedDevice, SurfaceHooksAndTextCapsByOutputFlags) {
   const std::pair<BYTE, FLONG> cases[] = {{0, 0x4EB}, {1, 0x40B}, {2, 0x4E3}, {3, 0x403}};
   for (auto [flags, hooks] : cases) {
     SCOPED_TRACE(flags);
-    DriverDevmode dm = Asking(defaults_, kA4, 600, 600, flags);
+    SampleDevmode dm = Asking(defaults_, kA4, 600, 600, flags);
     dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
     ASSERT_NE(dc_, 0u);
     EXPECT_EQ(PlatEngSurfaceHooks(PlatEngDeviceSurface(dc_)->hsurf), hooks);
@@ -214,7 +214,7 @@ TEST_F(LoadedDevice, StoredConfigurationIsCheckedBeforeUse) {
   EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
 
   // Version code 6 reads the file beside the printer data file.
-  DriverDevmode dm = defaults_;
+  SampleDevmode dm = defaults_;
   dm.winVersionCode = 6;
   StoreDefaults(p.handle, &dm);
   EXPECT_EQ(PlatEngCreateDevice(p.name.c_str(), nullptr), 0u);
@@ -280,7 +280,7 @@ TEST_F(LoadedDevice, JobDevmodeTakesPrivateSettingsOnlyFromThisPrinter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DriverDevmode dm = Asking(defaults_, kA4, 600, 600, 3);
+    SampleDevmode dm = Asking(defaults_, kA4, 600, 600, 3);
     c.change(&dm);
     dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
     ASSERT_NE(dc_, 0u);

@@ -41,7 +41,7 @@ class JobFlow : public LoadedDevice {
  protected:
   // A device for the sample printer with the defaults changed by the test.
   void Open(const Printer& p, void (*change)(DriverDevmode*) = nullptr) {
-    DriverDevmode dm = defaults_;
+    SampleDevmode dm = defaults_;
     if (change) change(&dm);
     dc_ = PlatEngCreateDevice(p.name.c_str(), &dm.dm);
     ASSERT_NE(dc_, 0u) << GetLastError();

@@ -6,6 +6,7 @@
 #include <settings/devinfo.h>
 #include <uiconfig/devmode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct Sample {
   bool color;
 };
 const Sample kSamples[] = {{"qlx600", false}, {"qcx450", true}};
+
+// A sample printer's devmode whole: the driver's part and the plug-in's custom data.
+struct SampleDevmode : DriverDevmode {
+  BYTE custom[kSampleCustData];
+};
 
 struct Record {
   BYTE type;
@@ -49,7 +55,8 @@ class LoadedDevice : public BindingTest {
     DriverDevmode* dm = ENV_MakePrinterDefaults(p.handle);
     EXPECT_NE(dm, nullptr);
     if (dm) {
-      defaults_ = *dm;
+      EXPECT_EQ(DM_Total(&dm->dm), sizeof defaults_);
+      memcpy(static_cast<void*>(&defaults_), dm, std::min<size_t>(DM_Total(&dm->dm), sizeof defaults_));
       StoreDefaults(p.handle, dm);
     }
     ENV_FreeDevmode(dm);
@@ -81,7 +88,7 @@ class LoadedDevice : public BindingTest {
     return t;
   }
   std::vector<BYTE> RecordTypes() { return Types(Records()); }
-  DriverDevmode defaults_{};
+  SampleDevmode defaults_{};
   HANDLE dc_ = 0;
 };
 
