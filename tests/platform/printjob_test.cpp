@@ -280,19 +280,24 @@ int BoundLoopback(int* port) {
   return fd;
 }
 
-// A loopback listener stands for a printer's raw port.
+// A loopback listener stands for a printer's raw port. One that drops the job resets
+// the connection once it has read the job's end, in place of closing it.
 class Listener {
  public:
-  Listener() {
+  explicit Listener(bool dropsTheJob = false) {
     fd_ = BoundLoopback(&port_);
     listen(fd_, 1);
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, dropsTheJob] {
       int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
       char buf[4096];
       ssize_t n;
       while ((n = read(c, buf, sizeof buf)) > 0) got_.append(buf, size_t(n));
       reset_ = n < 0;
+      if (dropsTheJob) {
+        linger reset{1, 0};
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
       close(c);
     });
   }
@@ -339,6 +344,18 @@ TEST_F(PrintJob, ARawTcpPortGetsTheJobAndAFailedJobResetsIt) {
     EXPECT_EQ(printer.Received(&reset), "imagedevmode");
     EXPECT_TRUE(reset);
   }
+}
+
+// Every byte sent is no proof the device took the job: the connection's end tells.
+TEST_F(PrintJob, ARawTcpPortThatResetsAtTheEndFailsTheJob) {
+  Listener printer(true);
+  std::u16string name = printer.Name();
+  ASSERT_NE(Start(name.c_str()), 0u);
+  SpoolDocument(2);
+  EXPECT_FALSE(EndDocPrinter(h_));
+  EXPECT_LAST_ERROR(ERROR_NETNAME_DELETED);
+  bool reset = true;
+  EXPECT_EQ(printer.Received(&reset), "imagedevmodepage1;page2;");
 }
 
 TEST_F(PrintJob, AnUnreachablePortFailsBeforeAnyHook) {

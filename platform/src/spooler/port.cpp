@@ -16,6 +16,7 @@
 #include <plat/strings.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -117,8 +118,7 @@ class SocketPort : public Port {
   DWORD Write(const void* data, DWORD size) override { return fd_ < 0 ? ERROR_WRITE_FAULT : WriteAll(fd_, data, size, true); }
   DWORD Commit() override {
     if (fd_ < 0) return ERROR_WRITE_FAULT;
-    int rc = shutdown(fd_, SHUT_WR);
-    int err = rc == 0 ? 0 : errno;
+    int err = shutdown(fd_, SHUT_WR) == 0 ? AwaitPeerEnd() : errno;
     close(fd_);
     fd_ = -1;
     return err ? WriteError(err) : 0;
@@ -132,6 +132,28 @@ class SocketPort : public Port {
   }
 
  private:
+  // Sent bytes sit in the kernel's buffers, and a device that drops the connection
+  // without reading them resets it after our last send. A device that takes the job
+  // closes its side once it has read our end, so the job has arrived only when that
+  // close comes; what the device sends back meanwhile is its status, not wanted here.
+  // A device that keeps the connection open past the wait has had every byte handed to
+  // it; a reset is the only sign of a lost job, and none came.
+  int AwaitPeerEnd() {
+    char sink[512];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSendTimeoutSeconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return 0;
+      pollfd p{fd_, POLLIN, 0};
+      int n = poll(&p, 1, int(left.count()));
+      if (n < 0 && errno != EINTR) return errno;
+      if (n <= 0) continue;
+      ssize_t r = recv(fd_, sink, sizeof sink, 0);
+      if (r == 0) return 0;
+      if (r < 0 && errno != EINTR && errno != EAGAIN) return errno;
+    }
+  }
+
   int fd_;
 };
 
