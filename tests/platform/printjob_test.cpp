@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/spawn.h"
 #include "support/testroot.h"
 
 namespace {
@@ -506,3 +509,34 @@ TEST_F(PrintJob, SpoolFilesOfDeadProcessesAreRemoved) {
 }
 
 }  // namespace
+
+// A job process killed while it sends to a raw port: the device sees the connection
+// reset, not closed as at the end of a whole job, and the next job clears the spool
+// file the killed one left.
+TEST_F(PrintJob, AJobKilledWhileSendingResetsTheRawPort) {
+  int port = 0;
+  int fd = BoundLoopback(&port);
+  ASSERT_EQ(listen(fd, 1), 0);
+  // More than the connection's buffers hold, so the sender waits for the device.
+  pid_t child = testsupport::SpawnProcess({testsupport::HelperPath("job_writer"), kPrinter,
+                                           "socket://127.0.0.1:" + std::to_string(port), "32"});
+  ASSERT_GT(child, 0);
+  // The child connects once its records are spooled, unless it failed before.
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 100) == 0) ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the job ended early";
+  int c = accept(fd, nullptr, nullptr);
+  ASSERT_GE(c, 0);
+  char buf[65536];
+  ssize_t n = read(c, buf, sizeof buf);
+  EXPECT_GT(n, 0);
+  kill(child, SIGKILL);
+  testsupport::WaitProcess(child);
+  size_t got = 0;
+  while ((n = read(c, buf, sizeof buf)) > 0) got += size_t(n);
+  EXPECT_LT(n, 0) << "closed as a whole job after " << got << " more bytes";
+  close(c);
+  close(fd);
+  ASSERT_NE(Start(), 0u);
+  EXPECT_EQ(SpoolFolderEntries().size(), 1u);  // this job's own
+  EXPECT_TRUE(AbortPrinter(h_));
+}

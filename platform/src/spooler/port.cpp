@@ -113,25 +113,31 @@ class FilePort : public DevicePort {
 // abandoned job rather than a finished one.
 class SocketPort : public Port {
  public:
-  explicit SocketPort(int fd) : fd_(fd) {}
+  // Reset on close until the job is whole, so that a job process that dies while it
+  // sends (the kernel then closes the connection) leaves an abandoned job too.
+  explicit SocketPort(int fd) : fd_(fd) { SetLinger(true); }
   ~SocketPort() override { Discard(); }
   DWORD Write(const void* data, DWORD size) override { return fd_ < 0 ? ERROR_WRITE_FAULT : WriteAll(fd_, data, size, true); }
   DWORD Commit() override {
     if (fd_ < 0) return ERROR_WRITE_FAULT;
-    int err = shutdown(fd_, SHUT_WR) == 0 ? AwaitPeerEnd() : errno;
+    int err = SetLinger(false) && shutdown(fd_, SHUT_WR) == 0 ? AwaitPeerEnd() : errno;
     close(fd_);
     fd_ = -1;
     return err ? WriteError(err) : 0;
   }
   void Discard() override {
     if (fd_ < 0) return;
-    linger reset{1, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    SetLinger(true);
     close(fd_);
     fd_ = -1;
   }
 
  private:
+  bool SetLinger(bool reset) {
+    linger l{reset ? 1 : 0, 0};
+    return setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0;
+  }
+
   // Sent bytes sit in the kernel's buffers, and a device that drops the connection
   // without reading them resets it after our last send. A device that takes the job
   // closes its side once it has read our end, so the job has arrived only when that
