@@ -270,6 +270,48 @@ TEST_F(PrintJob, TheOutputFileOverridesThePort) {
   EXPECT_EQ(testsupport::ReadHostFile(plat::RootFolder() + "/drive.prn"), "imagedevmodepage1;");
 }
 
+// A port that is a symbolic link: the file it names gets the job, whether or not that
+// file exists yet, and the link stays a link.
+TEST_F(PrintJob, APortThatIsALinkWritesTheFileItNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    const char* file;                                         // the file the job reaches
+  };
+  const Case cases[] = {
+      {"a link to a file", {{"link.prn", "file.prn"}}, "file.prn"},
+      {"a link to a file not made yet", {{"link.prn", "new.prn"}}, "new.prn"},
+      {"a chain of links", {{"link.prn", "mid.prn"}, {"mid.prn", "sub/end.prn"}}, "sub/end.prn"},
+      {"an absolute link", {{"link.prn", plat::RootFolder() + "/sub/abs.prn"}}, "sub/abs.prn"},
+  };
+  const std::string root = plat::RootFolder();
+  mkdir((root + "/sub").c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteHostFile(root + "/file.prn", "before");
+    for (const auto& [link, target] : c.links) ASSERT_EQ(symlink(target.c_str(), (root + "/" + link).c_str()), 0);
+    const std::string port = root + "/link.prn";
+    ASSERT_NE(Start(W(port.c_str()).c_str()), 0u);
+    SpoolDocument(1);
+    ASSERT_TRUE(EndDocPrinter(h_));
+    EXPECT_EQ(testsupport::ReadHostFile(root + "/" + c.file), "imagedevmodepage1;");
+    for (const auto& [link, target] : c.links) {
+      struct stat st;
+      ASSERT_EQ(lstat((root + "/" + link).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+      unlink((root + "/" + link).c_str());
+    }
+    unlink((root + "/" + c.file).c_str());
+  }
+  // A link to a folder that does not exist is a port whose folder is missing.
+  ASSERT_EQ(symlink("nowhere/x.prn", (root + "/link.prn").c_str()), 0);
+  ASSERT_NE(Start(W((root + "/link.prn").c_str()).c_str()), 0u);
+  SpoolDocument(1);
+  EXPECT_FALSE(EndDocPrinter(h_));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
+  unlink((root + "/link.prn").c_str());
+}
+
 // A TCP socket bound to a free loopback port.
 int BoundLoopback(int* port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

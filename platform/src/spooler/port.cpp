@@ -252,6 +252,22 @@ std::unique_ptr<Port> OpenSocket(std::u16string_view rest, DWORD* error) {
   return nullptr;
 }
 
+// A link to a file that does not exist yet names the file to make, as a link to a file
+// that exists names the file to replace: the link is followed, not replaced. False for
+// a loop or a chain too long to follow.
+bool FollowLinks(std::string* host) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char target[PATH_MAX];
+    ssize_t n = readlink(host->c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    *host = target[0] == '/' ? std::string(target) : fileint::DirName(*host) + "/" + target;
+  }
+  return false;
+}
+
 std::unique_ptr<Port> OpenPath(std::u16string_view name, DWORD* error) {
   std::string host = plat::HostPath(plat::WideToUtf8(name));
   struct stat st;
@@ -274,6 +290,9 @@ std::unique_ptr<Port> OpenPath(std::u16string_view name, DWORD* error) {
     if (realpath(host.c_str(), real)) host = real;
   } else if (errno != ENOENT) {
     *error = fileint::ErrnoToWin32(errno, false);
+    return nullptr;
+  } else if (!FollowLinks(&host)) {
+    *error = ERROR_PATH_NOT_FOUND;
     return nullptr;
   }
   std::string temp;
