@@ -56,6 +56,16 @@ std::string JobErrorText(DWORD error) {
   }
 }
 
+// What the engine failed, with the spooler's reason when it could not keep the job's
+// records (the spool file is written as the pages come): its error is then the last.
+std::string EngineFailure(const std::string& what) {
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL: return what + ": the job cannot be spooled (the disk is full)";
+    case ERROR_WRITE_FAULT: return what + ": the job cannot be spooled (writing its spool file failed)";
+    default: return what;
+  }
+}
+
 // The device context of the job, deleted with whatever job is still open on it.
 class Device {
  public:
@@ -151,7 +161,7 @@ PrintFailure PrintDocument(const PrintRequest& r, std::string* error, PrintCount
     return PrintFailure::Job;
   }
   if (!device.StartDoc(docName, doc.hasName, jobId)) {
-    *error = "the graphics DLL refused the document";
+    *error = EngineFailure("the graphics DLL refused the document");
     return PrintFailure::Job;
   }
   const Devmode* current = &base;
@@ -168,7 +178,7 @@ PrintFailure PrintDocument(const PrintRequest& r, std::string* error, PrintCount
     const GDIINFO* caps = PlatEngDeviceCaps(device.dc());
     if (caps) draw.space = DeviceSpace::Of(*caps);
     if (!PlatEngPage(device.dc(), caps ? DrawProc : nullptr, &draw)) {
-      *error = "the graphics DLL failed page " + std::to_string(i + 1);
+      *error = EngineFailure("the graphics DLL failed page " + std::to_string(i + 1));
       if (!draw.error.empty()) *error = "page " + std::to_string(i + 1) + ": " + draw.error;
       return PrintFailure::Job;
     }
@@ -182,7 +192,7 @@ PrintFailure PrintDocument(const PrintRequest& r, std::string* error, PrintCount
     if (r.pageDone) r.pageDone(i + 1, doc.pages.size());
   }
   if (!device.EndDoc()) {
-    *error = "the graphics DLL failed the end of the document";
+    *error = EngineFailure("the graphics DLL failed the end of the document");
     return PrintFailure::Job;
   }
   if (!device.EndJob()) {

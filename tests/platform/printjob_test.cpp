@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/spawn.h"
 #include "support/testroot.h"
 
 namespace {
@@ -267,6 +270,48 @@ TEST_F(PrintJob, TheOutputFileOverridesThePort) {
   EXPECT_EQ(testsupport::ReadHostFile(plat::RootFolder() + "/drive.prn"), "imagedevmodepage1;");
 }
 
+// A port that is a symbolic link: the file it names gets the job, whether or not that
+// file exists yet, and the link stays a link.
+TEST_F(PrintJob, APortThatIsALinkWritesTheFileItNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    const char* file;                                         // the file the job reaches
+  };
+  const Case cases[] = {
+      {"a link to a file", {{"link.prn", "file.prn"}}, "file.prn"},
+      {"a link to a file not made yet", {{"link.prn", "new.prn"}}, "new.prn"},
+      {"a chain of links", {{"link.prn", "mid.prn"}, {"mid.prn", "sub/end.prn"}}, "sub/end.prn"},
+      {"an absolute link", {{"link.prn", plat::RootFolder() + "/sub/abs.prn"}}, "sub/abs.prn"},
+  };
+  const std::string root = plat::RootFolder();
+  mkdir((root + "/sub").c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteHostFile(root + "/file.prn", "before");
+    for (const auto& [link, target] : c.links) ASSERT_EQ(symlink(target.c_str(), (root + "/" + link).c_str()), 0);
+    const std::string port = root + "/link.prn";
+    ASSERT_NE(Start(W(port.c_str()).c_str()), 0u);
+    SpoolDocument(1);
+    ASSERT_TRUE(EndDocPrinter(h_));
+    EXPECT_EQ(testsupport::ReadHostFile(root + "/" + c.file), "imagedevmodepage1;");
+    for (const auto& [link, target] : c.links) {
+      struct stat st;
+      ASSERT_EQ(lstat((root + "/" + link).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+      unlink((root + "/" + link).c_str());
+    }
+    unlink((root + "/" + c.file).c_str());
+  }
+  // A link to a folder that does not exist is a port whose folder is missing.
+  ASSERT_EQ(symlink("nowhere/x.prn", (root + "/link.prn").c_str()), 0);
+  ASSERT_NE(Start(W((root + "/link.prn").c_str()).c_str()), 0u);
+  SpoolDocument(1);
+  EXPECT_FALSE(EndDocPrinter(h_));
+  EXPECT_LAST_ERROR(ERROR_PATH_NOT_FOUND);
+  unlink((root + "/link.prn").c_str());
+}
+
 // A TCP socket bound to a free loopback port.
 int BoundLoopback(int* port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -280,19 +325,24 @@ int BoundLoopback(int* port) {
   return fd;
 }
 
-// A loopback listener stands for a printer's raw port.
+// A loopback listener stands for a printer's raw port. One that drops the job resets
+// the connection once it has read the job's end, in place of closing it.
 class Listener {
  public:
-  Listener() {
+  explicit Listener(bool dropsTheJob = false) {
     fd_ = BoundLoopback(&port_);
     listen(fd_, 1);
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, dropsTheJob] {
       int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
       char buf[4096];
       ssize_t n;
       while ((n = read(c, buf, sizeof buf)) > 0) got_.append(buf, size_t(n));
       reset_ = n < 0;
+      if (dropsTheJob) {
+        linger reset{1, 0};
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
       close(c);
     });
   }
@@ -339,6 +389,18 @@ TEST_F(PrintJob, ARawTcpPortGetsTheJobAndAFailedJobResetsIt) {
     EXPECT_EQ(printer.Received(&reset), "imagedevmode");
     EXPECT_TRUE(reset);
   }
+}
+
+// Every byte sent is no proof the device took the job: the connection's end tells.
+TEST_F(PrintJob, ARawTcpPortThatResetsAtTheEndFailsTheJob) {
+  Listener printer(true);
+  std::u16string name = printer.Name();
+  ASSERT_NE(Start(name.c_str()), 0u);
+  SpoolDocument(2);
+  EXPECT_FALSE(EndDocPrinter(h_));
+  EXPECT_LAST_ERROR(ERROR_NETNAME_DELETED);
+  bool reset = true;
+  EXPECT_EQ(printer.Received(&reset), "imagedevmodepage1;page2;");
 }
 
 TEST_F(PrintJob, AnUnreachablePortFailsBeforeAnyHook) {
@@ -489,3 +551,34 @@ TEST_F(PrintJob, SpoolFilesOfDeadProcessesAreRemoved) {
 }
 
 }  // namespace
+
+// A job process killed while it sends to a raw port: the device sees the connection
+// reset, not closed as at the end of a whole job, and the next job clears the spool
+// file the killed one left.
+TEST_F(PrintJob, AJobKilledWhileSendingResetsTheRawPort) {
+  int port = 0;
+  int fd = BoundLoopback(&port);
+  ASSERT_EQ(listen(fd, 1), 0);
+  // More than the connection's buffers hold, so the sender waits for the device.
+  pid_t child = testsupport::SpawnProcess({testsupport::HelperPath("job_writer"), kPrinter,
+                                           "socket://127.0.0.1:" + std::to_string(port), "32"});
+  ASSERT_GT(child, 0);
+  // The child connects once its records are spooled, unless it failed before.
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 100) == 0) ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the job ended early";
+  int c = accept(fd, nullptr, nullptr);
+  ASSERT_GE(c, 0);
+  char buf[65536];
+  ssize_t n = read(c, buf, sizeof buf);
+  EXPECT_GT(n, 0);
+  kill(child, SIGKILL);
+  testsupport::WaitProcess(child);
+  size_t got = 0;
+  while ((n = read(c, buf, sizeof buf)) > 0) got += size_t(n);
+  EXPECT_LT(n, 0) << "closed as a whole job after " << got << " more bytes";
+  close(c);
+  close(fd);
+  ASSERT_NE(Start(), 0u);
+  EXPECT_EQ(SpoolFolderEntries().size(), 1u);  // this job's own
+  EXPECT_TRUE(AbortPrinter(h_));
+}

@@ -5,6 +5,9 @@
 #include <plat/printjob.h>
 #include <plat/win32.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -115,6 +118,22 @@ TEST_F(PrintTest, APortFailureAtWriteKLeavesThePreviousJob) {
     EXPECT_EQ(testsupport::ReadHostFile(port_), previous);
     EXPECT_EQ(PlatSpoolFilesOutstanding(), 0u);
   }
+}
+
+// The spool file cannot grow (a file size limit stands for a full disk): the job stops
+// at the page that could not be spooled, says so, and leaves nothing.
+TEST_F(PrintTest, AJobThatCannotBeSpooledSaysSo) {
+  std::string pages;
+  for (int i = 0; i < 400; ++i) pages += i ? ", {}" : "{}";
+  const std::string doc = Doc("{\"pages\": [" + pages + "]}");
+  const std::string err = plat::RootFolder() + "/spool-err.txt";
+  const std::string cmd = "trap '' XFSZ; ulimit -f 4096; exec '" + testsupport::BinDir() + "/quadrell' print QLX '" + doc +
+                          "' 2>'" + err + "'";
+  const int status = system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const std::string message = testsupport::ReadHostFile(err);
+  EXPECT_NE(message.find(": the job cannot be spooled (writing its spool file failed)"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists(port_));
 }
 
 TEST_F(PrintTest, MalformedDocumentsAndArgumentsAreRefused) {

@@ -17,8 +17,10 @@
 // previous file as it was; a character device (/dev/null ...), written directly; and
 // "socket://HOST:PORT", a raw TCP connection (as the standard TCP/IP port monitor's raw
 // protocol): connected when the job starts, sent to as the job is written, closed at
-// its end, and reset rather than closed when the job fails. No other kind of port name
-// is taken: no command, no pipe, no relative path.
+// its end (the job has arrived when the device closes its side in turn, not when it
+// resets the connection), and reset rather than closed when the job fails or its
+// process dies. No other kind of port name is taken: no command, no pipe, no
+// relative path.
 #pragma once
 #include "types.h"
 

@@ -16,6 +16,7 @@
 #include <plat/strings.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -112,26 +113,53 @@ class FilePort : public DevicePort {
 // abandoned job rather than a finished one.
 class SocketPort : public Port {
  public:
-  explicit SocketPort(int fd) : fd_(fd) {}
+  // Reset on close until the job is whole, so that a job process that dies while it
+  // sends (the kernel then closes the connection) leaves an abandoned job too.
+  explicit SocketPort(int fd) : fd_(fd) { SetLinger(true); }
   ~SocketPort() override { Discard(); }
   DWORD Write(const void* data, DWORD size) override { return fd_ < 0 ? ERROR_WRITE_FAULT : WriteAll(fd_, data, size, true); }
   DWORD Commit() override {
     if (fd_ < 0) return ERROR_WRITE_FAULT;
-    int rc = shutdown(fd_, SHUT_WR);
-    int err = rc == 0 ? 0 : errno;
+    int err = SetLinger(false) && shutdown(fd_, SHUT_WR) == 0 ? AwaitPeerEnd() : errno;
     close(fd_);
     fd_ = -1;
     return err ? WriteError(err) : 0;
   }
   void Discard() override {
     if (fd_ < 0) return;
-    linger reset{1, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    SetLinger(true);
     close(fd_);
     fd_ = -1;
   }
 
  private:
+  bool SetLinger(bool reset) {
+    linger l{reset ? 1 : 0, 0};
+    return setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0;
+  }
+
+  // Sent bytes sit in the kernel's buffers, and a device that drops the connection
+  // without reading them resets it after our last send. A device that takes the job
+  // closes its side once it has read our end, so the job has arrived only when that
+  // close comes; what the device sends back meanwhile is its status, not wanted here.
+  // A device that keeps the connection open past the wait has had every byte handed to
+  // it; a reset is the only sign of a lost job, and none came.
+  int AwaitPeerEnd() {
+    char sink[512];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSendTimeoutSeconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return 0;
+      pollfd p{fd_, POLLIN, 0};
+      int n = poll(&p, 1, int(left.count()));
+      if (n < 0 && errno != EINTR) return errno;
+      if (n <= 0) continue;
+      ssize_t r = recv(fd_, sink, sizeof sink, 0);
+      if (r == 0) return 0;
+      if (r < 0 && errno != EINTR && errno != EAGAIN) return errno;
+    }
+  }
+
   int fd_;
 };
 
@@ -224,6 +252,22 @@ std::unique_ptr<Port> OpenSocket(std::u16string_view rest, DWORD* error) {
   return nullptr;
 }
 
+// A link to a file that does not exist yet names the file to make, as a link to a file
+// that exists names the file to replace: the link is followed, not replaced. False for
+// a loop or a chain too long to follow.
+bool FollowLinks(std::string* host) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char target[PATH_MAX];
+    ssize_t n = readlink(host->c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    *host = target[0] == '/' ? std::string(target) : fileint::DirName(*host) + "/" + target;
+  }
+  return false;
+}
+
 std::unique_ptr<Port> OpenPath(std::u16string_view name, DWORD* error) {
   std::string host = plat::HostPath(plat::WideToUtf8(name));
   struct stat st;
@@ -246,6 +290,9 @@ std::unique_ptr<Port> OpenPath(std::u16string_view name, DWORD* error) {
     if (realpath(host.c_str(), real)) host = real;
   } else if (errno != ENOENT) {
     *error = fileint::ErrnoToWin32(errno, false);
+    return nullptr;
+  } else if (!FollowLinks(&host)) {
+    *error = ERROR_PATH_NOT_FOUND;
     return nullptr;
   }
   std::string temp;
