@@ -29,6 +29,7 @@ inline bool AdoptDescription(DriverDevmode* dm, const std::string& text, const c
   if (server) ClosePrinter(server);
   MemUnlock(h);
   if (!compiled) {
+    ADD_FAILURE() << "the description did not compile";
     FreeDeviceConfig(h);
     return false;
   }
