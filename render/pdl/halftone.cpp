@@ -1,5 +1,9 @@
 // The row and run renderers, the gray patterns and the preparation of a dither's tables.
+#include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pdl/dither.h"
 #include "pdl/dither_internal.h"
@@ -31,11 +35,41 @@ const BYTE* PhasedRow(const DITHER* d, LONG row, LONG xPhase) {
   return d->rows[Wrap(row, d->height)] + Wrap(xPhase, d->width);
 }
 
+#if defined(__SSE2__)
+// Bit k to bit 7 - k: a lane mask has pixel 0 in its low bit.
+constexpr std::array<BYTE, 256> kReversed = [] {
+  std::array<BYTE, 256> r{};
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < 8; ++k)
+      if (v & (1 << k)) r[size_t(v)] = BYTE(r[size_t(v)] | (0x80 >> k));
+  return r;
+}();
+
+// Sixteen pixels a step: a pixel is white where the threshold does not exceed its gray.
+LONG RenderSixteens(const BYTE* t, LONG perCell, LONG pixels, const BYTE* gray, BYTE* out) {
+  BYTE lanes[16];
+  for (LONG k = 0; k < 16; ++k) lanes[k] = t[8 * ((k / 8) % perCell) + k % 8];
+  const __m128i thresholds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+  LONG i = 0;
+  for (; (i + 2) * 8 <= pixels; i += 2) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + i * 8));
+    const __m128i white = _mm_cmpeq_epi8(_mm_subs_epu8(thresholds, g), _mm_setzero_si128());
+    const unsigned black = ~unsigned(_mm_movemask_epi8(white)) & 0xFFFFu;
+    out[i] = kReversed[black & 0xFF];
+    out[i + 1] = kReversed[black >> 8];
+  }
+  return i;
+}
+#endif
+
 // The cells of 8 and 16: byte i of the row takes thresholds 8 * (i mod width / 8) on.
 void RenderFixed(const DITHER* d, LONG pixels, LONG xPhase, LONG row, LONG rowBytes, const BYTE* gray, BYTE* out) {
   const BYTE* t = PhasedRow(d, row, xPhase);
   const LONG perCell = d->width / 8;
   LONG i = 0;
+#if defined(__SSE2__)
+  i = RenderSixteens(t, perCell, pixels, gray, out);
+#endif
   for (; (i + 1) * 8 <= pixels; ++i) out[i] = Pack(gray + i * 8, t + 8 * (i % perCell), 8);
   if (i * 8 < pixels) out[i] = Pack(gray + i * 8, t + 8 * (i % perCell), pixels - i * 8), ++i;
   if (i < rowBytes) memset(out + i, 0, size_t(rowBytes - i));

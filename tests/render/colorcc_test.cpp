@@ -11,23 +11,9 @@
 
 namespace {
 
-const char kBase[] =
-    "*PDD-OXN: 1.0\n"
-    "*Product: \"Colour Test\"\n"
-    "*PrinterLanguage: pcl5\n"
-    "*ColorDevice: True\n"
-    "*DefaultResolution: 600dpi\n"
-    "*Resolution 600dpi/600 dpi: \"@PJL SET RESOLUTION=600\"\n"
-    "*DefaultPageSize: Letter\n"
-    "*PageSize Letter/Letter: \"2\"\n"
-    "*PaperDimension Letter: \"612 792\"\n"
-    "*ImageableArea Letter: \"12 12 600 780\"\n"
-    "*DefaultInputSlot: Upper\n"
-    "*InputSlot Upper/Tray 1: 1\n"
-    "*DefaultOutputBin: Upper\n"
-    "*OutputBin Upper/Face Down: 1\n";
+const std::string kBase = std::string(rendertest::kMinimalDescription) + "*ColorDevice: True\n";
 
-const std::string kMaps = std::string(kBase) +
+const std::string kMaps = kBase +
                           "*ColorMap Vivid/Vivid: 1\n"
                           "*ColorMap Gray/Gray: 3\n"
                           "*ColorMap Keep/Keep: -1\n"
@@ -150,7 +136,7 @@ TEST_F(ColorCorrection, PrinterDithersGiveTheirValue) {
 // The rendering-algorithm byte indexes a table of five: anything past it selects no
 // algorithm instead of reading beyond the table.
 TEST_F(ColorCorrection, RenderAlgorithmIndexIsBoundedByTheTable) {
-  for (const std::string& text : {kMaps, std::string(kBase)}) {
+  for (const std::string& text : {kMaps, kBase}) {
     Use(text);
     PDL_ResetPaletteArray(C());
     pdev_.ccObjType = 255;

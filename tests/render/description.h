@@ -15,6 +15,22 @@
 
 namespace rendertest {
 
+// One resolution, paper, tray and bin: what a description needs to compile.
+inline const char kMinimalDescription[] =
+    "*PDD-OXN: 1.0\n"
+    "*Product: \"Render Test\"\n"
+    "*PrinterLanguage: pcl5\n"
+    "*DefaultResolution: 600dpi\n"
+    "*Resolution 600dpi/600 dpi: \"@PJL SET RESOLUTION=600\"\n"
+    "*DefaultPageSize: Letter\n"
+    "*PageSize Letter/Letter: \"2\"\n"
+    "*PaperDimension Letter: \"612 792\"\n"
+    "*ImageableArea Letter: \"12 12 600 780\"\n"
+    "*DefaultInputSlot: Upper\n"
+    "*InputSlot Upper/Tray 1: 1\n"
+    "*DefaultOutputBin: Upper\n"
+    "*OutputBin Upper/Face Down: 1\n";
+
 // TRUE when the description compiled and the devmode now refers to its configuration.
 inline bool AdoptDescription(DriverDevmode* dm, const std::string& text, const char* file = "test.pdd") {
   const std::string path = plat::RootFolder() + "/" + file;

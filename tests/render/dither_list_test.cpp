@@ -12,22 +12,9 @@
 
 namespace {
 
-const char kBase[] =
-    "*PDD-OXN: 1.0\n"
-    "*Product: \"Dither Test\"\n"
-    "*PrinterLanguage: pcl5\n"
-    "*DefaultResolution: 600dpi\n"
-    "*Resolution 600dpi/600 dpi: \"@PJL SET RESOLUTION=600\"\n"
-    "*DefaultPageSize: Letter\n"
-    "*PageSize Letter/Letter: \"2\"\n"
-    "*PaperDimension Letter: \"612 792\"\n"
-    "*ImageableArea Letter: \"12 12 600 780\"\n"
-    "*DefaultInputSlot: Upper\n"
-    "*InputSlot Upper/Tray 1: 1\n"
-    "*DefaultOutputBin: Upper\n"
-    "*OutputBin Upper/Face Down: 1\n";
+const std::string kBase = rendertest::kMinimalDescription;
 
-const std::string kThreeDithers = std::string(kBase) +
+const std::string kThreeDithers = kBase +
                                   "*Dithering: Driver\n"
                                   "*DriverDither: MS_Fine/Fine\n"
                                   "*CustomDriverDither Mine/Two by two: 2 2 0x10 32\n"
