@@ -8,6 +8,8 @@
 #include "device/enable.h"
 #include "device/job.h"
 #include "engine/engines.h"
+#include "pdl/colorcc.h"
+#include "pdl/dither.h"
 #include "pdl/graybrush.h"
 
 namespace {
@@ -63,6 +65,14 @@ Slot Out(SURFOBJ* so, PCLPDEV** pdev, Slot OUTFUNCS::*slot) {
 
 void* PoolAlloc(DWORD bytes) { return EngAllocMem(0, bytes, kPoolTag); }
 
+// The job's dither list and the colour state of the shared halftone and palette code.
+BOOL CreateJobDithers(PCLPDEV* p) { return (p->ctx.ditherList = DRVHT_CreateDithers(p->ctx.devmode)) != nullptr; }
+void DeleteJobDithers(PCLPDEV* p) { DRVHT_DeleteDithers(static_cast<DITHERLIST*>(p->ctx.ditherList)); }
+BOOL PdevColorState(PDLCONTEXT* c, DRVCC_STATE* s) {
+  *s = DRVCC_STATE{&PdevOf(c)->ccObjType, PdevOf(c)->paletteInit};
+  return TRUE;
+}
+
 // The cached configuration's model text outlives every device; it goes when the DLL is
 // unloaded.
 struct ProcessDetach {
@@ -85,7 +95,13 @@ extern "C" DLL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVEN
   DiscardDeviceInfo(nullptr);
   // Shared code allocates from the kernel pool here.
   static const GrayBrushMemory memory{PoolAlloc, EngFreeMem};
+  static const HalftoneMemory halftoneMemory{PoolAlloc, EngFreeMem};
   SetGrayBrushMemory(&memory);
+  SetHalftoneMemory(&halftoneMemory);
+  SetGrayCellSource(DitherCellSource());
+  SetColorStateOf(PdevColorState);
+  static const JobResourceMakers makers{nullptr, nullptr, CreateJobDithers, DeleteJobDithers};
+  SetJobResourceMakers(&makers);
   // The glyph set of the resident fonts comes with the font metrics; until then the
   // device offers none and needs none.
   return TRUE;
