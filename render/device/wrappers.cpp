@@ -7,6 +7,7 @@
 
 #include "device/enable.h"
 #include "device/job.h"
+#include "device/raster.h"
 #include "engine/engines.h"
 #include "pdl/colorcc.h"
 #include "pdl/dither.h"
@@ -68,6 +69,11 @@ void* PoolAlloc(DWORD bytes) { return EngAllocMem(0, bytes, kPoolTag); }
 // The job's dither list and the colour state of the shared halftone and palette code.
 BOOL CreateJobDithers(PCLPDEV* p) { return (p->ctx.ditherList = DRVHT_CreateDithers(p->ctx.devmode)) != nullptr; }
 void DeleteJobDithers(PCLPDEV* p) { DRVHT_DeleteDithers(static_cast<DITHERLIST*>(p->ctx.ditherList)); }
+// Halftoned rows leave through the device's compressed row output.
+LONG CompressedRowOutput(PDLCONTEXT* c, const BYTE* row, BYTE* seed, LONG bytes, BOOL morePlanes) {
+  if (bytes < 0) return -1;
+  return PDLWriteCompressedScan(PdevOf(c), row, seed, DWORD(bytes), morePlanes) ? bytes : -1;
+}
 BOOL PdevColorState(PDLCONTEXT* c, DRVCC_STATE* s) {
   *s = DRVCC_STATE{&PdevOf(c)->ccObjType, PdevOf(c)->paletteInit};
   return TRUE;
@@ -100,6 +106,7 @@ extern "C" DLL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVEN
   SetHalftoneMemory(&halftoneMemory);
   SetGrayCellSource(DitherCellSource());
   SetColorStateOf(PdevColorState);
+  SetHalftoneRowOutput(CompressedRowOutput);
   static const JobResourceMakers makers{nullptr, nullptr, CreateJobDithers, DeleteJobDithers};
   SetJobResourceMakers(&makers);
   // The glyph set of the resident fonts comes with the font metrics; until then the

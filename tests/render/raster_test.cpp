@@ -6,6 +6,8 @@
 
 #include "device/layout_ctx.h"
 #include "device/outline.h"
+#include "device/enable.h"
+#include "pdl/dither.h"
 #include "render_fixture.h"
 #include "support/raster_decode.h"
 
@@ -486,6 +488,28 @@ TEST(Decoder, EmptyTransfersAndZeroFill) {
   EXPECT_EQ(seed, (std::vector<uint8_t>{9, 9, 0}));
   EXPECT_EQ(rasterdec::DecodeRow(0, "", seed), "");
   EXPECT_EQ(seed, (std::vector<uint8_t>{0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The graphics DLL gives the halftone code's dithers its compressed row output.
+TEST_F(RasterTest, DithersOfTheDeviceSendTheirRowsCompressed) {
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT4, sizeof ded, &ded));
+  DITHER d{};
+  ASSERT_TRUE(DRVHT_AddInternalDither(&d, DITHER_BuiltIn(0)));
+  ASSERT_NE(d.RowOutput, nullptr);
+  Begin(8);
+  const Bytes row{0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x00, 0x00, 0x18};
+  EXPECT_EQ(d.RowOutput(C(), row.data(), pdev_.raster.seed, LONG(row.size()), FALSE), LONG(row.size()));
+  SetPDLRastGraphicsFooter(&pdev_);
+  std::vector<rasterdec::Raster> rasters = Decoded(row.size());
+  ASSERT_EQ(rasters.size(), 1u);
+  ASSERT_EQ(rasters[0].rows.size(), 1u);
+  EXPECT_EQ(rasters[0].rows[0], row);
+  SetHalftoneRowOutput(nullptr);
 }
 
 }  // namespace
