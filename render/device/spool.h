@@ -2,17 +2,7 @@
 // record, one EngWritePrinter call each (type byte first, no length field).
 #pragma once
 #include "device/pdev.h"
-
-enum : BYTE {
-  SPOOLREC_PDEV = 1,
-  SPOOLREC_DEVMODE = 2,
-  SPOOLREC_DATA = 4,
-  SPOOLREC_DOCNAME = 8,
-  SPOOLREC_TEXT = 16,
-  SPOOLREC_STARTPAGE = 32,
-  SPOOLREC_ENDPAGE = 64,
-  SPOOLREC_ADSOBJECTS = 100,
-};
+#include "pdl/spoolrec.h"
 
 // Pseudo-lengths of DevWrite for the typed records.
 enum : LONG {

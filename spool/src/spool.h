@@ -4,6 +4,7 @@
 #include <plat/win32.h>
 #include <settings/drvdevmode.h>
 
+#include "pdl/spoolrec.h"
 #include "umpd.h"
 
 // JobFlags bits this side reads; 0x2 is also its own port-write latch.
@@ -11,17 +12,6 @@ enum : DWORD {
   JOBFLAG_ABORT = 0x2,
 };
 
-// Spool record types (the type byte that leads every record).
-enum : BYTE {
-  SPOOLREC_PDEV = 1,
-  SPOOLREC_DEVMODE = 2,
-  SPOOLREC_DATA = 4,
-  SPOOLREC_DOCNAME = 8,
-  SPOOLREC_TEXT = 16,
-  SPOOLREC_STARTPAGE = 32,
-  SPOOLREC_ENDPAGE = 64,
-  SPOOLREC_ADSOBJECTS = 100,
-};
 
 constexpr DWORD kUmpdNameChars = 261;  // the long printer name's buffer
 
