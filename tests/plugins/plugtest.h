@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/testroot.h"
 
@@ -72,6 +73,16 @@ inline Printer Install(const std::string& name, const std::string& description, 
   EXPECT_TRUE(PlatAddPrinter(&spec));
   EXPECT_TRUE(OpenPrinterW(p.name.data(), &p.handle, nullptr));
   return p;
+}
+
+// Makes dm the printer's stored default devmode.
+inline void StoreDefaults(HANDLE printer, DriverDevmode* dm) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+  reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &dm->dm;
+  ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
 }
 
 // A description written by the test into a scratch folder; returns its host path.

@@ -68,14 +68,6 @@ class SpoolFixture : public BindingTest {
     DiscardDeviceInfo(nullptr);
     return p;
   }
-  static void StoreDefaults(HANDLE printer, DriverDevmode* dm) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
-    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &dm->dm;
-    ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
-  }
   // The devmode record: the defaults as bytes, changed by edit.
   template <class F>
   Bytes DevmodeRecord(F edit) const {

@@ -63,14 +63,6 @@ class LoadedDevice : public BindingTest {
     DiscardDeviceInfo(nullptr);
     return p;
   }
-  static void StoreDefaults(HANDLE printer, DriverDevmode* dm) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
-    reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode = &dm->dm;
-    ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
-  }
   // The device's records so far: type byte and payload.
   std::vector<Record> Records() {
     std::vector<Record> out;
