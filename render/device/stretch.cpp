@@ -72,8 +72,7 @@ LONG SourceColumn(const STRETCHINFO* s, LONG i) {
   LONG c = Map(i + s->xOffset, s->xDir, s->xScale);
   if (s->mirrorX) c = LONG(s->fullSrcW) - 1 - c;
   c += s->srcX;
-  const LONG last = std::min<LONG>(s->source->sizlBitmap.cx, s->mirrorX ? s->srcX + LONG(s->fullSrcW)
-                                                                         : s->srcX + LONG(s->srcW)) - 1;
+  const LONG last = std::min<LONG>(s->source->sizlBitmap.cx, s->srcX + LONG(s->fullSrcW)) - 1;
   // Truncated scales would otherwise step past the last column when enlarging.
   return std::clamp<LONG>(c, std::max<LONG>(s->srcX, 0), std::max<LONG>(last, 0));
 }
