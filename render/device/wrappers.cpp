@@ -8,6 +8,7 @@
 #include "device/enable.h"
 #include "device/job.h"
 #include "device/raster.h"
+#include "device/stretch.h"
 #include "engine/engines.h"
 #include "pdl/colorcc.h"
 #include "pdl/dither.h"
@@ -107,7 +108,7 @@ extern "C" DLL_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVEN
   SetGrayCellSource(DitherCellSource());
   SetColorStateOf(PdevColorState);
   SetHalftoneRowOutput(CompressedRowOutput);
-  static const JobResourceMakers makers{nullptr, nullptr, CreateJobDithers, DeleteJobDithers};
+  static const JobResourceMakers makers{DIBFUNC_MakeTable, DIBFUNC_ReleaseTable, CreateJobDithers, DeleteJobDithers};
   SetJobResourceMakers(&makers);
   // The glyph set of the resident fonts comes with the font metrics; until then the
   // device offers none and needs none.

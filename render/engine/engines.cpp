@@ -4,12 +4,13 @@
 
 #include "device/hpgl_path.h"
 #include "device/hpgl_prep.h"
+#include "device/stretch.h"
 #include "device/pdev.h"
 
 namespace {
 
-// The back ends built so far; the empty slots come with the raster and text code.
-constexpr OUTFUNCS kBuiltIn{nullptr,     PDLBitBltBrush,       nullptr, PDLStrokePath, PDLFillPath, PDLStrokeAndFillPath,
+// The back ends built so far; the empty slot comes with the text code.
+constexpr OUTFUNCS kBuiltIn{PDLCopyBits, PDLBitBlt, PDLStretchBlt, PDLStrokePath, PDLFillPath, PDLStrokeAndFillPath,
                             PDLRealizeSolidBrush, nullptr, PDL_PatCopy};
 OUTFUNCS g_defaults = kBuiltIn;
 const TrapezoidFills* g_trapezoids = nullptr;
