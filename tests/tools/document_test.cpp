@@ -118,6 +118,8 @@ TEST(DocumentOps, RefusesWithThePlaceAndTheFault) {
        "/pages/0/ops/0/pen/dashes: must be an array of 1 to 16 lengths"},
       {Page(R"({"op": "line", "from": [0, 0], "to": [1, 1], "pen": {"dashes": [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]}})"),
        "/pages/0/ops/0/pen/dashes: must be an array of 1 to 16 lengths"},
+      {Page(R"({"op": "line", "from": [0, 0], "to": [1, 1], "pen": {"dashes": [1,1,1,1,1,1,1,1,1,1,1]}})"),
+       "/pages/0/ops/0/pen/dashes: an odd number of lengths is at most 9"},
       // Shapes that are not whole.
       {Page(R"({"op": "line", "from": [0, 0]})"), "/pages/0/ops/0: a line needs \"from\" and \"to\""},
       {Page(R"({"op": "polygon", "points": [[0, 0], [1, 1]]})"), "/pages/0/ops/0/points: needs at least 3 points"},

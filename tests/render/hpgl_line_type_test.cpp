@@ -1,0 +1,69 @@
+// User line types as the printer reads them: each repeat of its pattern starts with a
+// dash, so what reaches it must keep dashes and gaps where the line's style puts them.
+#include <gmock/gmock.h>
+
+#include "device/hpgl_path.h"
+#include "device/layout_ctx.h"
+#include "render_fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class HpglLineType : public RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    PdevLayout(&pdev_)->nupCount = -1;
+    line_.iJoin = JOIN_ROUND;
+    line_.iEndCap = ENDCAP_ROUND;
+    line_.elWidth.l = 1;
+  }
+  void TearDown() override {
+    FreeUserLineType(&pdev_);
+    RenderFixture::TearDown();
+  }
+  // The commands a line with the style writes.
+  std::string StrokeWith(std::vector<LONG> lengths) {
+    std::vector<FLOAT_LONG> style(lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i) style[i].l = lengths[i];
+    line_.pstyle = style.data();
+    line_.cstyle = ULONG(style.size());
+    const pcltok::Mode from = pdev_.ctx.outputMode == OUTPUT_HPGL ? pcltok::Mode::Hpgl : pcltok::Mode::Pcl;
+    PATHOBJ* path = PlatEngCreatePath();
+    PlatEngPathMoveTo(path, {0, 0});
+    PlatEngPathLineTo(path, {LTOFX(100), 0});
+    BRUSHOBJ black{0, nullptr, 0};
+    PDLStrokePath(&so_, path, nullptr, nullptr, &black, nullptr, &line_,
+                  MAKE_MIX(R2_COPYPEN, R2_COPYPEN), &pdev_);
+    EngDeletePath(path);
+    FreeUserLineType(&pdev_);  // each case defines its pattern afresh
+    line_.pstyle = nullptr;
+    return Tokens(from);
+  }
+  LINEATTRS line_{};
+};
+
+TEST_F(HpglLineType, OddCountsRepeatWithDashesAndGapsSwapped) {
+  const struct {
+    std::vector<LONG> style;
+    const char* sent;
+  } cases[] = {
+      {{2, 2}, "UL8,50,50 LT8"},
+      {{5}, "UL8,50,50 LT8"},                   // 5 on, 5 off: not a solid line
+      {{5, 1, 2}, "UL8,31,6,13,31,6,13 LT8"},   // then 1 on, 2 off, 5 on, ...
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "UL8,10,10,10,10,10,10,10,10,10,10 LT8"},
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1}, "UL8,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6 LT8"},
+  };
+  for (const auto& c : cases) EXPECT_THAT(StrokeWith(c.style), HasSubstr(c.sent)) << c.sent;
+}
+
+TEST_F(HpglLineType, PatternsThePrinterCannotHoldAreDrawnSolid) {
+  // Eleven lengths would take 22 entries; the printer holds 20.
+  const std::string t = StrokeWith({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  EXPECT_THAT(t, Not(HasSubstr("UL8")));
+  EXPECT_THAT(t, HasSubstr("LT;"));
+}
+
+}  // namespace
