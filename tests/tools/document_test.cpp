@@ -149,6 +149,9 @@ TEST(DocumentOps, RefusesWithThePlaceAndTheFault) {
          return s;
        }()),
        "/pages/0/ops/32: more than 32 saves without a restore"},
+      // A number no double holds: the parser's own fault, with the place.
+      {"{\"pages\": [{\"ops\": [\n {\"op\": \"line\", \"from\": [1e400, 0], \"to\": [1, 1]}]}]}",
+       "not a JSON document: line 2, column 30: "},
       // Nesting and size.
       {R"({"pages": [{"ops": )" + deep + "}]}", "line 1, column 33: nested deeper than 16 arrays and objects"},
       {std::string(tools::kMaxDocumentBytes + 1, ' '), "larger than 64 MiB"},
