@@ -353,7 +353,10 @@ void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   pdev->line = *line;
   pdev->line.pstyle = copy;
   pdev->dashes = copy;
-  pdev->ctx.lineTypeLength = Clamp64(length, 0, INT32_MAX);
+  // A geometric pattern shrinks with the sub-page as the drawing does.
+  const LayoutContext lc = PdevLayoutContext(pdev);
+  const LONG kept = Clamp64(length, 0, INT32_MAX);
+  pdev->ctx.lineTypeLength = Geometric(line) ? ScaleNupWd(&lc, kept) : kept;
   WriteBytes(&pdev->ctx, "UL8", 3);
   for (ULONG i = 0; i < sent; ++i) {
     int64_t share = int64_t{dash[i]} * 100 / length;
@@ -369,7 +372,9 @@ void SetHPGLLineAttrs(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   SetHPGLLineCap(c, line->iEndCap == ENDCAP_SQUARE ? 2 : line->iEndCap == ENDCAP_BUTT ? 1 : 4);
   SetHPGLLineJoin(c, line->iJoin == JOIN_ROUND ? 4 : line->iJoin == JOIN_BEVEL ? 5 : 1);
   if (Geometric(line) && line->iJoin == JOIN_MITER) SetHPGLMiterLimit(c, MiterLimit(line));
-  SetHPGLPenWidth(c, PenWidth(line, xform));
+  // The pen shrinks with the sub-page as the drawing does.
+  const LayoutContext lc = PdevLayoutContext(pdev);
+  SetHPGLPenWidth(c, ScaleNupWd(&lc, PenWidth(line, xform)));
   c->geometricLines = Geometric(line);
   if (line->pstyle && line->cstyle)
     SetHPGLUserDefLineType(pdev, line, xform);

@@ -1,5 +1,6 @@
-// User line types as the printer reads them: each repeat of its pattern starts with a
-// dash, so what reaches it must keep dashes and gaps where the line's style puts them.
+// Line attributes as the printer reads them: a user line type, each repeat of whose
+// pattern starts with a dash, must keep dashes and gaps where the line's style puts them;
+// on a sub-page the pen and its pattern shrink with the drawing.
 #include <gmock/gmock.h>
 
 #include "device/hpgl_path.h"
@@ -24,10 +25,16 @@ class HpglLineType : public RenderFixture {
     FreeUserLineType(&pdev_);
     RenderFixture::TearDown();
   }
-  // The commands a line with the style writes.
+  // The commands a line with the style writes (lengths in dots; a geometric line's with
+  // an identity transform).
   std::string StrokeWith(std::vector<LONG> lengths) {
     std::vector<FLOAT_LONG> style(lengths.size());
-    for (size_t i = 0; i < lengths.size(); ++i) style[i].l = lengths[i];
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      if (line_.fl & LA_GEOMETRIC)
+        style[i].e = FLOATL(lengths[i]);
+      else
+        style[i].l = lengths[i];
+    }
     line_.pstyle = style.data();
     line_.cstyle = ULONG(style.size());
     const pcltok::Mode from = pdev_.ctx.outputMode == OUTPUT_HPGL ? pcltok::Mode::Hpgl : pcltok::Mode::Pcl;
@@ -35,8 +42,9 @@ class HpglLineType : public RenderFixture {
     PlatEngPathMoveTo(path, {0, 0});
     PlatEngPathLineTo(path, {LTOFX(100), 0});
     BRUSHOBJ black{0, nullptr, 0};
-    PDLStrokePath(&so_, path, nullptr, nullptr, &black, nullptr, &line_,
-                  MAKE_MIX(R2_COPYPEN, R2_COPYPEN), &pdev_);
+    XFORMOBJ* identity = PlatEngCreateXform(nullptr);
+    PDLStrokePath(&so_, path, nullptr, identity, &black, nullptr, &line_, MAKE_MIX(R2_COPYPEN, R2_COPYPEN), &pdev_);
+    PlatEngDeleteXform(identity);
     EngDeletePath(path);
     FreeUserLineType(&pdev_);  // each case defines its pattern afresh
     line_.pstyle = nullptr;
@@ -64,6 +72,23 @@ TEST_F(HpglLineType, PatternsThePrinterCannotHoldAreDrawnSolid) {
   const std::string t = StrokeWith({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_THAT(t, Not(HasSubstr("UL8")));
   EXPECT_THAT(t, HasSubstr("LT;"));
+}
+
+TEST_F(HpglLineType, OnASubPageThePenAndItsPatternShrink) {
+  line_.fl = LA_GEOMETRIC;
+  line_.elWidth.e = 40;  // dots: 1.693 mm at 600 dpi
+  EXPECT_THAT(StrokeWith({60, 60}), HasSubstr("PW1.693 UL8,50,50 LT8,5.080,1"));
+  // Pages at half size.
+  LAYOUT* l = PdevLayout(&pdev_);
+  l->nupCount = 2;
+  l->denominator = 1000;
+  l->scaling.xScale = l->scaling.yScale = 500;
+  dm_.dmFlags |= 0x8000;  // scaling
+  EXPECT_THAT(StrokeWith({60, 60}), HasSubstr("PW.846 UL8,50,50 LT8,2.540,1"));
+  // A cosmetic line stays one dot wide, its pattern in style steps.
+  line_ = LINEATTRS{};
+  line_.elWidth.l = 1;
+  EXPECT_THAT(StrokeWith({4, 4}), HasSubstr("PW0 UL8,50,50 LT8,4,1"));
 }
 
 }  // namespace
