@@ -12,18 +12,11 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-class HpglLineType : public RenderFixture {
+class HpglLineAttrs : public RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    PdevLayout(&pdev_)->nupCount = -1;
-    line_.iJoin = JOIN_ROUND;
-    line_.iEndCap = ENDCAP_ROUND;
-    line_.elWidth.l = 1;
-  }
-  void TearDown() override {
-    FreeUserLineType(&pdev_);
-    RenderFixture::TearDown();
+    PdevLayout(&pdev_)->nupCount = -1;  // whole pages until a test lays them out
   }
   // The commands a line with the style writes (lengths in dots; a geometric line's with
   // an identity transform).
@@ -50,10 +43,12 @@ class HpglLineType : public RenderFixture {
     line_.pstyle = nullptr;
     return Tokens(from);
   }
-  LINEATTRS line_{};
+  // A cosmetic line one dot wide with round joins and caps.
+  static constexpr LINEATTRS kCosmetic{0, JOIN_ROUND, ENDCAP_ROUND, {.l = 1}, 0, 0, nullptr, {}};
+  LINEATTRS line_ = kCosmetic;
 };
 
-TEST_F(HpglLineType, OddCountsRepeatWithDashesAndGapsSwapped) {
+TEST_F(HpglLineAttrs, OddCountsRepeatWithDashesAndGapsSwapped) {
   const struct {
     std::vector<LONG> style;
     const char* sent;
@@ -67,14 +62,14 @@ TEST_F(HpglLineType, OddCountsRepeatWithDashesAndGapsSwapped) {
   for (const auto& c : cases) EXPECT_THAT(StrokeWith(c.style), HasSubstr(c.sent)) << c.sent;
 }
 
-TEST_F(HpglLineType, PatternsThePrinterCannotHoldAreDrawnSolid) {
+TEST_F(HpglLineAttrs, PatternsThePrinterCannotHoldAreDrawnSolid) {
   // Eleven lengths would take 22 entries; the printer holds 20.
   const std::string t = StrokeWith({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   EXPECT_THAT(t, Not(HasSubstr("UL8")));
   EXPECT_THAT(t, HasSubstr("LT;"));
 }
 
-TEST_F(HpglLineType, OnASubPageThePenAndItsPatternShrink) {
+TEST_F(HpglLineAttrs, OnASubPageThePenAndItsPatternShrink) {
   line_.fl = LA_GEOMETRIC;
   line_.elWidth.e = 40;  // dots: 1.693 mm at 600 dpi
   EXPECT_THAT(StrokeWith({60, 60}), HasSubstr("PW1.693 UL8,50,50 LT8,5.080,1"));
@@ -86,8 +81,7 @@ TEST_F(HpglLineType, OnASubPageThePenAndItsPatternShrink) {
   dm_.dmFlags |= 0x8000;  // scaling
   EXPECT_THAT(StrokeWith({60, 60}), HasSubstr("PW.846 UL8,50,50 LT8,2.540,1"));
   // A cosmetic line stays one dot wide, its pattern in style steps.
-  line_ = LINEATTRS{};
-  line_.elWidth.l = 1;
+  line_ = kCosmetic;
   EXPECT_THAT(StrokeWith({4, 4}), HasSubstr("PW0 UL8,50,50 LT8,4,1"));
 }
 
