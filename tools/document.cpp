@@ -7,6 +7,7 @@
 #include <plat/strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -100,6 +101,26 @@ bool CheckDepth(const std::string& text, std::string* error) {
   return true;
 }
 
+// The parser's own document builder, keeping where a fault stopped it: its message for a
+// number too large for a double names no place.
+struct PlacedBuilder : nlohmann::detail::json_sax_dom_parser<json> {
+  using json_sax_dom_parser::json_sax_dom_parser;
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    stop = at;
+    return json_sax_dom_parser::parse_error(at, token, e);
+  }
+  size_t stop = 0;
+};
+
+std::string LineAndColumn(const std::string& text, size_t at) {
+  at = std::min(at, text.size());
+  const size_t lineStart = text.rfind('\n', at ? at - 1 : 0);
+  const size_t line = 1 + std::count(text.begin(), text.begin() + ptrdiff_t(at), '\n');
+  const size_t column = lineStart == std::string::npos || at == 0 ? at : at - lineStart - 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
@@ -110,8 +131,12 @@ bool ParseDocument(const std::string& text, Document* doc, std::string* error) {
   }
   if (!CheckDepth(text, error)) return false;
   json root;
+  PlacedBuilder builder(root);
   try {
-    root = json::parse(text);
+    json::sax_parse(text, &builder);
+  } catch (const json::out_of_range& e) {
+    *error = "not a JSON document: " + LineAndColumn(text, builder.stop) + ": " + e.what();
+    return false;
   } catch (const json::exception& e) {
     // The parser's message names the place: "[json.exception.parse_error.101] parse
     // error at line 3, column 5: ...".

@@ -128,6 +128,9 @@ class OpReader {
       } else if (key == "dashes") {
         if (!value.is_array() || value.empty() || value.size() > kMaxDashes)
           return Fail(here, "must be an array of 1 to " + std::to_string(kMaxDashes) + " lengths");
+        // An odd count repeats with dashes and gaps swapped: the printer gets it twice over.
+        if (value.size() % 2 && value.size() > kMaxOddDashes)
+          return Fail(here, "an odd number of lengths is at most " + std::to_string(kMaxOddDashes));
         pen.dashes.resize(value.size());
         double total = 0;
         for (size_t i = 0; i < value.size(); ++i) {

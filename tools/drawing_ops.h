@@ -79,6 +79,7 @@ constexpr double kMaxCoordinate = 14400;  // points either way from the page's c
 constexpr double kMaxPenWidth = 144;      // points: 2 inches
 constexpr double kMaxDash = 720;          // points
 constexpr size_t kMaxDashes = 16;
+constexpr size_t kMaxOddDashes = 9;  // sent twice over, within the printer's 20
 constexpr double kMaxMiterLimit = 100;
 constexpr size_t kMaxOpPoints = 65536;
 constexpr size_t kMaxPageOps = 100000;

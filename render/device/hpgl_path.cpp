@@ -327,7 +327,10 @@ void Solid(PCLPDEV* pdev) {
 }  // namespace
 
 void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
-  if (!line->pstyle || line->cstyle == 0 || line->cstyle > kMaxDashes) return Solid(pdev);
+  // An odd count of lengths repeats with dashes and gaps swapped, while each repeat of
+  // the printer's pattern starts with a dash: such a style is sent twice over.
+  const ULONG sent = line->cstyle % 2 ? 2 * line->cstyle : line->cstyle;
+  if (!line->pstyle || line->cstyle == 0 || sent > kMaxDashes) return Solid(pdev);
   if (SameStyle(pdev, line)) return SetHPGLPenStyle(&pdev->ctx, 7);
   FreeUserLineType(pdev);
   const DWORD bytes = line->cstyle * sizeof(FLOAT_LONG);
@@ -341,6 +344,7 @@ void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
     dash[i] = d == INT32_MIN ? INT32_MAX : std::abs(d);
     length += dash[i];
   }
+  for (ULONG i = line->cstyle; i < sent; ++i) length += dash[i] = dash[i - line->cstyle];
   // A pattern of no length has no dashes to draw: the line is solid.
   if (length == 0) {
     EngFreeMem(copy);
@@ -349,9 +353,12 @@ void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   pdev->line = *line;
   pdev->line.pstyle = copy;
   pdev->dashes = copy;
-  pdev->ctx.lineTypeLength = Clamp64(length, 0, INT32_MAX);
+  // A geometric pattern shrinks with the sub-page as the drawing does.
+  const LayoutContext lc = PdevLayoutContext(pdev);
+  const LONG kept = Clamp64(length, 0, INT32_MAX);
+  pdev->ctx.lineTypeLength = Geometric(line) ? ScaleNupWd(&lc, kept) : kept;
   WriteBytes(&pdev->ctx, "UL8", 3);
-  for (ULONG i = 0; i < line->cstyle; ++i) {
+  for (ULONG i = 0; i < sent; ++i) {
     int64_t share = int64_t{dash[i]} * 100 / length;
     if ((int64_t{dash[i]} * 100 % length) * 2 >= length) ++share;
     WriteFormatted(&pdev->ctx, ",%d", static_cast<int>(share));
@@ -365,7 +372,9 @@ void SetHPGLLineAttrs(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   SetHPGLLineCap(c, line->iEndCap == ENDCAP_SQUARE ? 2 : line->iEndCap == ENDCAP_BUTT ? 1 : 4);
   SetHPGLLineJoin(c, line->iJoin == JOIN_ROUND ? 4 : line->iJoin == JOIN_BEVEL ? 5 : 1);
   if (Geometric(line) && line->iJoin == JOIN_MITER) SetHPGLMiterLimit(c, MiterLimit(line));
-  SetHPGLPenWidth(c, PenWidth(line, xform));
+  // The pen shrinks with the sub-page as the drawing does.
+  const LayoutContext lc = PdevLayoutContext(pdev);
+  SetHPGLPenWidth(c, ScaleNupWd(&lc, PenWidth(line, xform)));
   c->geometricLines = Geometric(line);
   if (line->pstyle && line->cstyle)
     SetHPGLUserDefLineType(pdev, line, xform);

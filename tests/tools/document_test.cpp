@@ -118,6 +118,8 @@ TEST(DocumentOps, RefusesWithThePlaceAndTheFault) {
        "/pages/0/ops/0/pen/dashes: must be an array of 1 to 16 lengths"},
       {Page(R"({"op": "line", "from": [0, 0], "to": [1, 1], "pen": {"dashes": [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1]}})"),
        "/pages/0/ops/0/pen/dashes: must be an array of 1 to 16 lengths"},
+      {Page(R"({"op": "line", "from": [0, 0], "to": [1, 1], "pen": {"dashes": [1,1,1,1,1,1,1,1,1,1,1]}})"),
+       "/pages/0/ops/0/pen/dashes: an odd number of lengths is at most 9"},
       // Shapes that are not whole.
       {Page(R"({"op": "line", "from": [0, 0]})"), "/pages/0/ops/0: a line needs \"from\" and \"to\""},
       {Page(R"({"op": "polygon", "points": [[0, 0], [1, 1]]})"), "/pages/0/ops/0/points: needs at least 3 points"},
@@ -147,6 +149,9 @@ TEST(DocumentOps, RefusesWithThePlaceAndTheFault) {
          return s;
        }()),
        "/pages/0/ops/32: more than 32 saves without a restore"},
+      // A number no double holds: the parser's own fault, with the place.
+      {"{\"pages\": [{\"ops\": [\n {\"op\": \"line\", \"from\": [1e400, 0], \"to\": [1, 1]}]}]}",
+       "not a JSON document: line 2, column 30: "},
       // Nesting and size.
       {R"({"pages": [{"ops": )" + deep + "}]}", "line 1, column 33: nested deeper than 16 arrays and objects"},
       {std::string(tools::kMaxDocumentBytes + 1, ' '), "larger than 64 MiB"},
