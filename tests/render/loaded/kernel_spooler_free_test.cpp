@@ -87,7 +87,7 @@ TEST_F(SpoolerFree, EachSamplePrintsFromEitherStore) {
     testsupport::WriteHostFile(stem + ".xfr", std::string(768, '\x55'));
     for (int code : {7, 6}) {
       SCOPED_TRACE(std::string(s.model) + " version code " + std::to_string(code));
-      DriverDevmode dm = defaults_;
+      SampleDevmode dm = defaults_;
       dm.winVersionCode = code;
       StoreDefaults(p.handle, &dm);
       const DWORD handles = PlatPrinterHandlesOutstanding();
