@@ -317,12 +317,12 @@ bool MakeBitmap(cairo_surface_t* s, bool mono, Bitmap* out) {
 }
 
 // The clip's rectangles, or none for a trivial clip.
-bool ClipRects(CLIPOBJ* pco, std::vector<RECTL>* rects, bool* clipped) {
+void ClipRects(CLIPOBJ* pco, std::vector<RECTL>* rects, bool* clipped) {
   *clipped = pco && pco->iDComplexity != DC_TRIVIAL;
-  if (!*clipped) return true;
+  if (!*clipped) return;
   if (pco->iDComplexity == DC_RECT) {
     rects->push_back(pco->rclBounds);
-    return true;
+    return;
   }
   CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
   struct {
@@ -335,7 +335,6 @@ bool ClipRects(CLIPOBJ* pco, std::vector<RECTL>* rects, bool* clipped) {
     for (ULONG i = 0; i < e.c && i < 16; ++i)
       if (!Empty(e.r[i])) rects->push_back(e.r[i]);
   } while (more);
-  return true;
 }
 
 // One band to the driver: TRUE when a hook took it.
