@@ -2,16 +2,11 @@
 // segments) and 1,000 filled polygons, written as HP-GL/2 into engine records; pages per
 // second and bytes per page.
 #include <benchmark/benchmark.h>
-#include <plat/win32.h>
-#include <plat/winddi.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "device/layout_ctx.h"
-#include "device/spool.h"
+#include "bench_printer.h"
 #include "device/wrappers.h"
 #include "engine/engines.h"
 
@@ -20,21 +15,9 @@ namespace {
 POINTFIX F(LONG x, LONG y) { return {LTOFX(x), LTOFX(y)}; }
 
 void VectorPage(benchmark::State& state) {
-  std::string root = std::filesystem::temp_directory_path() / "quadrell-bench-vector-XXXXXX";
-  if (!mkdtemp(root.data()) || !PlatSetRoot(root.c_str())) std::abort();
-  PlatSetDurableWrites(FALSE);
-  PlatPrinterSpec spec{u"B", u"Drv", u"C:\\DRV\\K.DLL", u"C:\\DRV\\P.PDD", u"C:\\DRV\\U.DLL", u"C:\\port.prn"};
-  if (!PlatAddPrinter(&spec)) std::abort();
-  DriverDevmode dm{};
-  dm.dm.dmSize = sizeof(DEVMODEW);
-  dm.dm.dmPrintQuality = 600;
-  auto* pdev = new PCLPDEV;
-  if (!OpenPrinterW(const_cast<LPWSTR>(u"B"), &pdev->printer, nullptr)) std::abort();
-  pdev->ctx.devmode = &dm;
-  pdev->ctx.commandBuffer = static_cast<char*>(EngAllocMem(FL_ZERO_MEMORY, kCommandBufferSize, kPoolTag));
-  pdev->ctx.DevWrite = DevWrite;
+  BenchPrinter printer("quadrell-bench-vector");
+  PCLPDEV* pdev = printer.pdev();
   pdev->signature1 = pdev->signature2 = kPdevSignature;
-  PdevLayout(pdev)->nupCount = -1;
   OUTFUNCS table = *DefaultOutFuncs();
   pdev->outFuncs = &table;
   SURFOBJ so{};
@@ -70,25 +53,15 @@ void VectorPage(benchmark::State& state) {
       if (!DrvFillPath(&so, polygons[i], nullptr, i % 2 ? &gray : &black, nullptr, copyPen,
                        i % 3 ? FP_ALTERNATEMODE : FP_WINDINGMODE))
         std::abort();
-    DevWrite(&pdev->ctx, nullptr, DEVWRITE_FLUSH);
+    printer.Flush();
     state.PauseTiming();
-    for (DWORD i = 0, n = PlatEngRecordCount(pdev->printer); i < n; ++i) {
-      DWORD size = 0;
-      PlatEngRecord(pdev->printer, i, &size);
-      bytes += size - 1;
-    }
-    PlatEngClearRecords(pdev->printer);
+    bytes += printer.TakeBytes();
     state.ResumeTiming();
   }
   state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["bytes/page"] = state.iterations() ? double(bytes) / double(state.iterations()) : 0;
   for (PATHOBJ* p : lines) EngDeletePath(p);
   for (PATHOBJ* p : polygons) EngDeletePath(p);
-  EngFreeMem(pdev->ctx.commandBuffer);
-  ClosePrinter(pdev->printer);
-  delete pdev;
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace

@@ -282,25 +282,21 @@ class PageDrawer {
     if (!MakeClip(bounds, &clip, &visible)) return false;
     if (!visible) return true;
     const char* call = pen && brush ? "DrvStrokeAndFillPath" : pen ? "DrvStrokePath" : "DrvFillPath";
-    // What the engine would have to do itself, as it does for a driver without the hook
-    // or the capability.
+    // What the engine has to draw itself, as it does for a driver without the hook or the
+    // capability.
     const FLONG need = pen && brush ? HOOK_STROKEANDFILLPATH : pen ? HOOK_STROKEPATH : HOOK_FILLPATH;
     const bool hooked = (hooks_.surfaceHooks & need) &&
                         (pen && brush ? hooks_.strokeAndFillPath != nullptr
                                       : pen ? hooks_.strokePath != nullptr : hooks_.fillPath != nullptr);
-    if (!hooked) {
-      Missed(op, call, "the driver does not hook it");
-      return true;
-    }
-    if (brush && !(hooks_.graphicsCaps & (op.winding ? GCAPS_WINDINGFILL : GCAPS_ALTERNATEFILL))) {
-      Missed(op, call, op.winding ? "the driver has no winding fill" : "the driver has no alternate fill");
-      return true;
-    }
-    if (pen && op.pen.width > 0 && !(hooks_.graphicsCaps & GCAPS_GEOMETRICWIDE)) {
-      Missed(op, call, "the driver draws no wide lines");
-      return true;
-    }
-    Path path = BuildPath(figures, (hooks_.graphicsCaps & GCAPS_BEZIERS) != 0, op.kind == OpKind::Ellipse);
+    const char* why = nullptr;
+    if (!hooked)
+      why = "the driver does not hook it";
+    else if (brush && !(hooks_.graphicsCaps & (op.winding ? GCAPS_WINDINGFILL : GCAPS_ALTERNATEFILL)))
+      why = op.winding ? "the driver has no winding fill" : "the driver has no alternate fill";
+    else if (pen && op.pen.width > 0 && !(hooks_.graphicsCaps & GCAPS_GEOMETRICWIDE))
+      why = "the driver draws no wide lines";
+    // The engine draws curves itself; the driver gets them only when it takes them.
+    Path path = BuildPath(figures, why || (hooks_.graphicsCaps & GCAPS_BEZIERS), op.kind == OpKind::Ellipse);
     if (!path) return Fail("the path");
     Brush penBrush, fillBrush;
     if (pen && !(penBrush.reset(PlatEngCreateBrush(op.pen.color, HS_NONE, 0, hooks_.surface, hooks_.realizeBrush)),
@@ -318,20 +314,53 @@ class PageDrawer {
     if (!xform) return Fail("the transform");
     POINTL origin{0, 0};
     const FLONG options = op.winding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-    BOOL ok;
+    if (!why) {
+      BOOL ok;
+      if (pen && brush)
+        ok = hooks_.strokeAndFillPath(hooks_.surface, path.get(), clip.get(), xform.get(), penBrush.get(), &la.la,
+                                      fillBrush.get(), &origin, mix, options);
+      else if (pen)
+        ok = hooks_.strokePath(hooks_.surface, path.get(), clip.get(), xform.get(), penBrush.get(), &origin, &la.la,
+                               mix);
+      else
+        ok = hooks_.fillPath(hooks_.surface, path.get(), clip.get(), fillBrush.get(), &origin, mix, options);
+      if (ok) {
+        outcome_->drawn++;
+        return true;
+      }
+      why = "the driver handed it back";
+    }
+    const PLATENG_BITMAPHOOKS bitmaps = BitmapHooks();
+    ULONG result;
     if (pen && brush)
-      ok = hooks_.strokeAndFillPath(hooks_.surface, path.get(), clip.get(), xform.get(), penBrush.get(), &la.la,
-                                    fillBrush.get(), &origin, mix, options);
+      result = PlatEngDrawBackStrokeAndFillPath(&bitmaps, path.get(), clip.get(), xform.get(), penBrush.get(),
+                                                &la.la, fillBrush.get(), mix, options);
     else if (pen)
-      ok = hooks_.strokePath(hooks_.surface, path.get(), clip.get(), xform.get(), penBrush.get(), &origin, &la.la,
-                             mix);
+      result = PlatEngDrawBackStrokePath(&bitmaps, path.get(), clip.get(), xform.get(), penBrush.get(), &la.la, mix);
     else
-      ok = hooks_.fillPath(hooks_.surface, path.get(), clip.get(), fillBrush.get(), &origin, mix, options);
-    if (ok)
-      outcome_->drawn++;
-    else
-      Missed(op, call, "the driver handed it back");
+      result = PlatEngDrawBackFillPath(&bitmaps, path.get(), clip.get(), fillBrush.get(), mix, options);
+    Settle(op, call, why, result);
     return true;
+  }
+
+  PLATENG_BITMAPHOOKS BitmapHooks() const {
+    return {hooks_.surface,    hooks_.surfaceHooks, hooks_.bitBlt,       hooks_.copyBits,
+            hooks_.xStyleStep, hooks_.yStyleStep,   hooks_.denStyleStep, 0};
+  }
+
+  // What the engine's own drawing came to.
+  void Settle(const DrawOp& op, const char* call, const char* why, ULONG result) {
+    switch (result) {
+      case PLATENG_FB_DRAWN: outcome_->drawn++; return;
+      case PLATENG_FB_EMPTY: outcome_->clipped++; return;
+      case PLATENG_FB_NOHOOK: return Missed(op, call, std::string(why) + ", and it has no bitmap hook for the engine's drawing of it");
+      case PLATENG_FB_REFUSED: return Missed(op, call, std::string(why) + ", and refused the engine's bitmap of it");
+      case PLATENG_FB_PARTIAL:
+        return Missed(op, call, std::string(why) + ", and refused part of the engine's bitmap of it");
+      case PLATENG_FB_BRUSH: return Missed(op, call, std::string(why) + ", and the engine draws no pattern brushes");
+      case PLATENG_FB_NOMEMORY: return Missed(op, call, std::string(why) + ", and the engine has no memory for its bitmap");
+      default: return Missed(op, call, std::string(why) + ", and the engine cannot draw it");
+    }
   }
 
   bool Blit(const DrawOp& op) {
@@ -340,19 +369,21 @@ class PageDrawer {
     bool visible = false;
     if (!MakeClip(target, &clip, &visible)) return false;
     if (!visible) return true;
-    if (!(hooks_.surfaceHooks & HOOK_BITBLT) || !hooks_.bitBlt) {
-      Missed(op, "DrvBitBlt", "the driver does not hook it");
-      return true;
-    }
     Brush brush(PlatEngCreateBrush(op.brush, HS_NONE, 0, hooks_.surface, hooks_.realizeBrush));
     if (!brush) return Fail("the brush");
     POINTL origin{0, 0};
     const ROP4 rop4 = ROP4(kRop3OfRop2[op.mix]) << 8 | kRop3OfRop2[op.mix];
-    if (hooks_.bitBlt(hooks_.surface, nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, brush.get(),
-                      &origin, rop4))
-      outcome_->drawn++;
-    else
-      Missed(op, "DrvBitBlt", "the driver handed it back");
+    const char* why = "the driver does not hook it";
+    if ((hooks_.surfaceHooks & HOOK_BITBLT) && hooks_.bitBlt) {
+      if (hooks_.bitBlt(hooks_.surface, nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, brush.get(),
+                        &origin, rop4)) {
+        outcome_->drawn++;
+        return true;
+      }
+      why = "the driver handed it back";
+    }
+    const PLATENG_BITMAPHOOKS bitmaps = BitmapHooks();
+    Settle(op, "DrvBitBlt", why, PlatEngDrawBackRect(&bitmaps, clip.get(), &target, brush.get(), rop4));
     return true;
   }
 
@@ -392,7 +423,13 @@ DrawHooks DrawHooks::Of(HANDLE dc) {
   h.fillPath = reinterpret_cast<FillPathFn>(PlatEngDeviceHook(dc, INDEX_DrvFillPath));
   h.strokeAndFillPath = reinterpret_cast<StrokeAndFillPathFn>(PlatEngDeviceHook(dc, INDEX_DrvStrokeAndFillPath));
   h.bitBlt = reinterpret_cast<BitBltFn>(PlatEngDeviceHook(dc, INDEX_DrvBitBlt));
+  h.copyBits = reinterpret_cast<PFN_DrvCopyBits>(PlatEngDeviceHook(dc, INDEX_DrvCopyBits));
   h.realizeBrush = reinterpret_cast<PFN_DrvRealizeBrush>(PlatEngDeviceHook(dc, INDEX_DrvRealizeBrush));
+  if (const GDIINFO* caps = PlatEngDeviceCaps(dc)) {
+    h.xStyleStep = caps->xStyleStep;
+    h.yStyleStep = caps->yStyleStep;
+    h.denStyleStep = caps->denStyleStep;
+  }
   return h;
 }
 

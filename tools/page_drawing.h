@@ -8,8 +8,9 @@
 // DrvStrokeAndFillPath or DrvBitBlt (a rectangle filled without a pen) draws it.
 //
 // A drawing the driver does not hook, or hands back (the hook returns FALSE), the engine
-// draws itself into a bitmap for the driver's bitmap hooks; until the driver has them,
-// such a drawing is reported as not drawn.
+// draws itself into a bitmap for the driver's bitmap hooks (plat/winddi.h,
+// PlatEngDrawBack*); when the driver refuses that too, the drawing is reported as not
+// drawn, with both reasons.
 #pragma once
 #include <plat/winddi.h>
 
@@ -47,7 +48,9 @@ struct DrawHooks {
   FillPathFn fillPath = nullptr;
   StrokeAndFillPathFn strokeAndFillPath = nullptr;
   BitBltFn bitBlt = nullptr;
+  PFN_DrvCopyBits copyBits = nullptr;
   PFN_DrvRealizeBrush realizeBrush = nullptr;
+  LONG xStyleStep = 0, yStyleStep = 0, denStyleStep = 0;  // GDIINFO's, for the engine's own lines
   // Those of a device made with PlatEngCreateDevice, on its surface.
   static DrawHooks Of(HANDLE dc);
 };

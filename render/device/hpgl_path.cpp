@@ -314,8 +314,8 @@ namespace {
 constexpr ULONG kMaxDashes = 20;
 
 bool SameStyle(const PCLPDEV* pdev, const LINEATTRS* line) {
-  return pdev->dashes && pdev->line.cstyle == line->cstyle &&
-         (pdev->line.fl & LA_GEOMETRIC) == (line->fl & LA_GEOMETRIC) &&
+  constexpr FLONG kShape = LA_GEOMETRIC | LA_STARTGAP;
+  return pdev->dashes && pdev->line.cstyle == line->cstyle && (pdev->line.fl & kShape) == (line->fl & kShape) &&
          memcmp(pdev->dashes, line->pstyle, line->cstyle * sizeof(FLOAT_LONG)) == 0;
 }
 
@@ -337,14 +337,23 @@ void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   auto* copy = static_cast<FLOAT_LONG*>(EngAllocMem(FL_ZERO_MEMORY, bytes, kPoolTag));
   if (!copy) return Solid(pdev);
   memcpy(copy, line->pstyle, bytes);
-  LONG dash[kMaxDashes];
-  int64_t length = 0;
-  for (ULONG i = 0; i < line->cstyle; ++i) {
+  LONG dash[2 * kMaxDashes];
+  ULONG count = line->cstyle;
+  for (ULONG i = 0; i < count; ++i) {
     const LONG d = Geometric(line) ? PCLWorldToDevice(xform, copy[i].e) : copy[i].l;
     dash[i] = d == INT32_MIN ? INT32_MAX : std::abs(d);
-    length += dash[i];
   }
-  for (ULONG i = line->cstyle; i < sent; ++i) length += dash[i] = dash[i - line->cstyle];
+  // The engine runs through an odd array twice, dashes and gaps trading places, where a
+  // line type repeats its own as it stands: it gets the array twice (when that fits).
+  if (count % 2 && 2 * count <= kMaxDashes) {
+    std::copy(dash, dash + count, dash + count);
+    count *= 2;
+  }
+  // A line type starts with the pen down: a style that starts with a gap becomes its
+  // dashes from the second entry on, the first gap last.
+  if (line->fl & LA_STARTGAP) std::rotate(dash, dash + 1, dash + count);
+  int64_t length = 0;
+  for (ULONG i = 0; i < count; ++i) length += dash[i];
   // A pattern of no length has no dashes to draw: the line is solid.
   if (length == 0) {
     EngFreeMem(copy);
@@ -353,12 +362,11 @@ void SetHPGLUserDefLineType(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   pdev->line = *line;
   pdev->line.pstyle = copy;
   pdev->dashes = copy;
-  // A geometric pattern shrinks with the sub-page as the drawing does.
-  const LayoutContext lc = PdevLayoutContext(pdev);
-  const LONG kept = Clamp64(length, 0, INT32_MAX);
-  pdev->ctx.lineTypeLength = Geometric(line) ? ScaleNupWd(&lc, kept) : kept;
+  // A geometric pattern shrinks with the sub-page as the drawing does (when its line
+  // type is written).
+  pdev->ctx.lineTypeLength = Clamp64(length, 0, INT32_MAX);
   WriteBytes(&pdev->ctx, "UL8", 3);
-  for (ULONG i = 0; i < sent; ++i) {
+  for (ULONG i = 0; i < count; ++i) {
     int64_t share = int64_t{dash[i]} * 100 / length;
     if ((int64_t{dash[i]} * 100 % length) * 2 >= length) ++share;
     WriteFormatted(&pdev->ctx, ",%d", static_cast<int>(share));
@@ -372,9 +380,8 @@ void SetHPGLLineAttrs(PCLPDEV* pdev, LINEATTRS* line, XFORMOBJ* xform) {
   SetHPGLLineCap(c, line->iEndCap == ENDCAP_SQUARE ? 2 : line->iEndCap == ENDCAP_BUTT ? 1 : 4);
   SetHPGLLineJoin(c, line->iJoin == JOIN_ROUND ? 4 : line->iJoin == JOIN_BEVEL ? 5 : 1);
   if (Geometric(line) && line->iJoin == JOIN_MITER) SetHPGLMiterLimit(c, MiterLimit(line));
-  // The pen shrinks with the sub-page as the drawing does.
-  const LayoutContext lc = PdevLayoutContext(pdev);
-  SetHPGLPenWidth(c, ScaleNupWd(&lc, PenWidth(line, xform)));
+  // The pen shrinks with the sub-page as the drawing does (in SetHPGLPenWidth).
+  SetHPGLPenWidth(c, PenWidth(line, xform));
   c->geometricLines = Geometric(line);
   if (line->pstyle && line->cstyle)
     SetHPGLUserDefLineType(pdev, line, xform);

@@ -1,5 +1,8 @@
 #include "pdl/attrs.h"
 
+#include <algorithm>
+
+#include "../include/render/layout.h"
 #include "pdl/writers.h"
 
 const BYTE Rop2ToLogicalOp[17] = {0, 0, 5, 10, 15, 80, 85, 90, 95, 160, 165, 170, 175, 240, 245, 250, 255};
@@ -102,12 +105,20 @@ void WriteMillimetres(PDLCONTEXT* c, const char* before, LONG w, const char* aft
   }
 }
 
+// Micrometres on the sheet: a sub-page of N-up is drawn smaller, and so are its pens.
+LONG NupMicrometres(PDLCONTEXT* c, LONG dots, LONG xres) {
+  const LONG um = static_cast<LONG>(std::clamp<int64_t>(static_cast<int64_t>(dots) * 25400 / xres, 0, INT32_MAX));
+  const LayoutContext lc{c->devmode, reinterpret_cast<LAYOUT*>(c->layout), nullptr, &c->pageFlags,
+                         nullptr,    c,                                   nullptr, nullptr};
+  return ScaleNupWd(&lc, um);
+}
+
 }  // namespace
 
 void SetHPGLPenWidth(PDLCONTEXT* c, LONG width) {
   LONG xres = XResolution(c);
   if (xres <= 0) return;
-  LONG w = static_cast<LONG>(static_cast<int64_t>(width) * 25400 / xres);
+  LONG w = NupMicrometres(c, width, xres);
   if ((c->validBits & VALID_PENWIDTH) && c->penWidth == w) return;
   c->penWidth = w;
   EnterHPGL(c);
@@ -130,7 +141,7 @@ void SetHPGLPenStyle(PDLCONTEXT* c, LONG style) {
     LONG len = c->lineTypeLength;
     if (c->geometricLines) {
       LONG xres = XResolution(c);
-      LONG l = xres > 0 ? static_cast<LONG>(static_cast<int64_t>(len) * 25400 / xres) : 0;
+      LONG l = xres > 0 ? NupMicrometres(c, len, xres) : 0;
       if (l <= 9) {
         WriteFormatted(c, "LT8,10,0");
       } else {

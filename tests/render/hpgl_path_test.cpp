@@ -164,6 +164,58 @@ TEST_F(HpglPath, UserLineTypeAndItsRepeat) {
   EXPECT_THAT(T(), HasSubstr("UL8,33,67"));
 }
 
+TEST_F(HpglPath, OddStylesAndStartingGapsKeepTheirPattern) {
+  PathPtr l = Polygon({F(0, 0), F(100, 0)}, false);
+  struct Case {
+    FLONG fl;
+    std::vector<LONG> style;
+    const char* commands;
+  } cases[] = {
+      // An odd array is run through twice: dash 1, gap 2, dash 1, then gap 1, dash 2, gap 1.
+      {0, {1, 2, 1}, "UL8,13,25,13,13,25,13 LT8,4,1"},
+      // A gap first: the dashes from the second entry, the first gap last.
+      {LA_STARTGAP, {1, 3}, "UL8,75,25 LT8,2,1"},
+      {LA_STARTGAP, {1, 2, 1}, "UL8,25,13,13,25,13,13 LT8,4,1"},
+      {0, {1, 3}, "UL8,25,75 LT8,2,1"},  // the same dashes without the gap first: written anew
+      // Eleven entries twice would pass the printer's 20, and once would print another
+      // pattern: the line is drawn solid.
+      {0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "LT;"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FLOAT_LONG> style(c.style.size());
+    for (size_t i = 0; i < style.size(); ++i) style[i].l = c.style[i];
+    line_.fl = c.fl | LA_STYLED;
+    line_.pstyle = style.data();
+    line_.cstyle = ULONG(style.size());
+    ASSERT_TRUE(Stroke(l.get()));
+    EXPECT_THAT(T(), HasSubstr(c.commands)) << c.style.size() << " entries, flags " << c.fl;
+  }
+}
+
+TEST_F(HpglPath, NupSubPagesScaleThePenWidthAndLineType) {
+  // Two up at 600 dpi: each page half size.
+  pdev_.ctx.layout = pdev_.layout;  // as the device's enabling links them
+  LAYOUT* layout = PdevLayout(&pdev_);
+  layout->nupCount = 2;
+  layout->denominator = 1000;
+  layout->scaling.xScale = layout->scaling.yScale = 500;
+  pdev_.ctx.devmode->dmFlags |= 0x8000;  // scaling
+  SetHPGLPenWidth(&pdev_.ctx, 30);       // 1270 micrometres, 635 on the sheet
+  EXPECT_THAT(T(), HasSubstr("PW.635"));
+  pdev_.ctx.geometricLines = TRUE;
+  pdev_.ctx.lineTypeLength = 60;  // 2540 micrometres, 1270 on the sheet
+  SetHPGLPenStyle(&pdev_.ctx, 7);
+  EXPECT_THAT(T(), HasSubstr("LT8,1.270,1"));
+  // Without the scaling bit the sizes stand.
+  pdev_.ctx.devmode->dmFlags &= ~0x8000u;
+  pdev_.ctx.validBits = 0;
+  SetHPGLPenWidth(&pdev_.ctx, 30);
+  SetHPGLPenStyle(&pdev_.ctx, 7);
+  const std::string t = T();
+  EXPECT_THAT(t, HasSubstr("PW1.270"));
+  EXPECT_THAT(t, HasSubstr("LT8,2.540,1"));
+}
+
 TEST_F(HpglPath, StyleOfNoLengthIsDrawnSolid) {
   FLOAT_LONG style[3] = {};
   line_.pstyle = style;

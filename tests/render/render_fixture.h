@@ -22,6 +22,7 @@ class RenderFixture : public testing::Test {
     dm_.dm.dmDriverExtra = sizeof(DriverDevmode) - sizeof(DEVMODEW);
     dm_.dm.dmPrintQuality = 600;
     pdev_.ctx.devmode = &dm_;
+    pdev_.ctx.layout = pdev_.layout;  // as the enable sets it
     pdev_.ctx.commandBuffer = static_cast<char*>(EngAllocMem(FL_ZERO_MEMORY, kCommandBufferSize, kPoolTag));
     pdev_.ctx.DevWrite = DevWrite;
   }

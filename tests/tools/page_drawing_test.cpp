@@ -32,6 +32,7 @@ struct Record {
   RECTL target{};
   ROP4 rop4 = 0;
   FLOATL scale = 0;
+  ULONG sourceFormat = 0;  // a blit of the engine's bitmap
 };
 std::vector<Record> g_calls;
 BOOL g_result = TRUE;
@@ -96,10 +97,13 @@ BOOL StrokeAndFill(SURFOBJ*, PATHOBJ* po, CLIPOBJ* co, XFORMOBJ* xo, BRUSHOBJ* p
 BOOL Blt(SURFOBJ*, SURFOBJ* src, SURFOBJ*, CLIPOBJ* co, XLATEOBJ*, RECTL* target, POINTL*, POINTL*, BRUSHOBJ* bo,
          POINTL*, ROP4 rop4) {
   Record r;
-  r.call = "bitblt";
+  r.call = src ? "bitblt-bitmap" : "bitblt";
   Clip(co, &r);
-  EXPECT_EQ(src, nullptr);
-  r.target = *target, r.fillColor = bo->iSolidColor, r.rop4 = rop4;
+  r.target = *target, r.rop4 = rop4;
+  if (src)
+    r.sourceFormat = src->iBitmapFormat;
+  else
+    r.fillColor = bo->iSolidColor;
   g_calls.push_back(r);
   return g_result;
 }
@@ -117,6 +121,9 @@ class PageDrawing : public testing::Test {
     hooks_.surfaceHooks = HOOK_BITBLT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
     hooks_.graphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
     hooks_.strokePath = Stroke, hooks_.fillPath = Fill, hooks_.strokeAndFillPath = StrokeAndFill, hooks_.bitBlt = Blt;
+    surface_.sizlBitmap = {space_.width, space_.height};
+    surface_.iBitmapFormat = BMF_24BPP;
+    hooks_.surface = &surface_;
   }
   void TearDown() override { EXPECT_EQ(PlatEngDrawObjectsOutstanding(), 0u); }
   // Draws one page of these operations.
@@ -128,6 +135,7 @@ class PageDrawing : public testing::Test {
     ASSERT_TRUE(tools::DrawPage(doc.pages[0].ops, space_, hooks_, &outcome_, &error)) << error;
   }
   tools::DeviceSpace space_;
+  SURFOBJ surface_{};
   tools::DrawHooks hooks_;
   tools::PageOutcome outcome_;
 };
@@ -259,30 +267,43 @@ TEST_F(PageDrawing, PensBrushesMixesAndFillRules) {
   EXPECT_EQ(g_calls[4].rop4, 0x5A5Au);
 }
 
-TEST_F(PageDrawing, WhatTheDriverDoesNotDrawIsNamed) {
-  g_result = FALSE;  // every hook hands its drawing back
+TEST_F(PageDrawing, WhatTheDriverDoesNotDrawTheEngineDrawsAsABitmap) {
+  g_result = FALSE;  // every hook hands its drawing back, the bitmap too
   Draw(R"({"op": "line", "from": [20, 20], "to": [29, 29]}, {"op": "rectangle", "rect": [20, 20, 9, 9], "brush": "#000000"})");
   ASSERT_EQ(outcome_.notDrawn.size(), 2u);
   EXPECT_EQ(outcome_.notDrawn[0].op, 0u);
   EXPECT_EQ(outcome_.notDrawn[0].call, "DrvStrokePath");
   EXPECT_EQ(outcome_.notDrawn[1].call, "DrvStrokeAndFillPath");
-  EXPECT_EQ(outcome_.notDrawn[1].why, "the driver handed it back");
+  EXPECT_EQ(outcome_.notDrawn[1].why, "the driver handed it back, and refused the engine's bitmap of it");
   EXPECT_EQ(outcome_.drawn, 0u);
+  ASSERT_EQ(g_calls.size(), 4u);
+  EXPECT_EQ(g_calls[1].call, "bitblt-bitmap");
+  EXPECT_EQ(g_calls[1].sourceFormat, ULONG(BMF_24BPP));
+  EXPECT_EQ(g_calls[1].rop4, 0xCCCCu);
 
-  // A surface without the path hooks, a driver without winding fills or wide lines.
+  // A surface without the path hooks: the engine draws the line, the driver takes its bitmap.
   g_result = TRUE;
   g_calls.clear();
   hooks_.surfaceHooks = HOOK_BITBLT;
-  Draw(R"({"op": "line", "from": [20, 20], "to": [29, 29]})");
-  ASSERT_EQ(outcome_.notDrawn.size(), 1u);
-  EXPECT_EQ(outcome_.notDrawn[0].why, "the driver does not hook it");
+  Draw(R"({"op": "line", "from": [20, 20], "to": [29, 29], "mix": "xorpen"})");
+  EXPECT_TRUE(outcome_.notDrawn.empty());
+  EXPECT_EQ(outcome_.drawn, 1u);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].call, "bitblt-bitmap");
+  EXPECT_EQ(g_calls[0].rop4, 0x6666u);  // the mix, with the pen's colour as the source
+  EXPECT_EQ(g_calls[0].complexity, DC_COMPLEX);  // the diagonal's pixels, row by row
+
+  // A driver without winding fills or wide lines, and no bitmap hook to draw them with.
+  g_calls.clear();
   hooks_.surfaceHooks = HOOK_STROKEPATH | HOOK_FILLPATH;
   hooks_.graphicsCaps = GCAPS_ALTERNATEFILL;
   Draw(R"({"op": "polygon", "points": [[20, 20], [29, 20], [20, 29]], "fill": "winding", "pen": "none", "brush": "#000000"},
           {"op": "line", "from": [20, 20], "to": [29, 29]}, {"op": "line", "from": [20, 20], "to": [29, 29], "pen": {"width": 0}})");
   ASSERT_EQ(outcome_.notDrawn.size(), 2u);
-  EXPECT_EQ(outcome_.notDrawn[0].why, "the driver has no winding fill");
-  EXPECT_EQ(outcome_.notDrawn[1].why, "the driver draws no wide lines");
+  EXPECT_EQ(outcome_.notDrawn[0].why,
+            "the driver has no winding fill, and it has no bitmap hook for the engine's drawing of it");
+  EXPECT_EQ(outcome_.notDrawn[1].why,
+            "the driver draws no wide lines, and it has no bitmap hook for the engine's drawing of it");
   EXPECT_EQ(g_calls.size(), 1u);  // the cosmetic line
 }
 

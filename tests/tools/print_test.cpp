@@ -82,19 +82,16 @@ TEST_F(PrintTest, AFailedPortFailsTheProgramAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(port_));
 }
 
-TEST_F(PrintTest, DrawingTheDriverHandsBackIsNamedAndCounted) {
+TEST_F(PrintTest, DrawingTheDriverHandsBackPrintsAsABitmap) {
   // A pattern blit with a ROP the driver does not take as a pattern fill (DPon) comes
-  // back to the engine, which cannot hand the driver a bitmap yet.
+  // back to the engine, which draws it into a bitmap and hands that to the driver.
   std::string doc = Doc(R"({"pages": [{"ops": [{"op": "line", "from": [72, 72], "to": [144, 72]}]},
       {"ops": [{"op": "rectangle", "rect": [72, 72, 72, 72], "pen": "none", "brush": "#000000"},
                {"op": "rectangle", "rect": [72, 72, 72, 72], "pen": "none", "brush": "#000000", "mix": "notmergepen"}]}]})");
   Result r = Quadrell("print QLX '" + doc + "'");
-  EXPECT_EQ(r.rc, 3) << r.err;
-  EXPECT_NE(r.err.find(": warning: page 2, operation 2 (/pages/1/ops/1) not drawn: DrvBitBlt: the driver handed it back"),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find(": 1 drawing operation not drawn"), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::exists(port_));  // the rest of the job reached the port
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err.find("not drawn"), std::string::npos) << r.err;
+  EXPECT_NE(testsupport::ReadHostFile(port_).find("\x1B*b"), std::string::npos);  // raster rows
 }
 
 // The pipeline in this process, so the port can be made to fail at its k-th write.

@@ -661,3 +661,60 @@ PLAT_API BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
 PLAT_API BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                             COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
                             POINTL* pptlMask, ULONG iMode);
+
+// ---- the engine's own drawing of what a driver hands back ----
+//
+// A path or rectangle the driver's hook returns FALSE for (or does not hook) the engine
+// draws itself, as it does on a device-managed surface: into a bitmap of the band the
+// drawing covers (24 bits a pixel, bytes red, green, blue; 1 bit, set bits white, for a
+// 1-bpp surface), handed to the driver's DrvCopyBits or DrvBitBlt with a clip that
+// lets through only the pixels the drawing marks, so nothing else on the page changes.
+// Mixes that read the page (XOR, AND, ...) travel as the blit's ROP with the drawing's
+// colour as the source; only DrvBitBlt can combine them.
+
+typedef BOOL (*PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                              RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                              ROP4 rop4);
+typedef BOOL (*PFN_DrvCopyBits)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                POINTL* pptlSrc);
+
+#ifndef BMF_TOPDOWN
+#define BMF_TOPDOWN 0x0001
+#endif
+
+// Where the engine's bitmap goes.
+typedef struct _PLATENG_BITMAPHOOKS {
+  SURFOBJ* surface;  // the device surface; its size bounds the bands
+  FLONG hooks;       // the surface's HOOK_*: HOOK_BITBLT and HOOK_COPYBITS are looked at
+  PFN_DrvBitBlt bitBlt;
+  PFN_DrvCopyBits copyBits;
+  // The device's style step (GDIINFO): a cosmetic style unit is denStyleStep / xStyleStep
+  // pixels (1 when not given).
+  LONG xStyleStep, yStyleStep, denStyleStep;
+  // Most bytes of one band's bitmap (0: 4 MiB); a taller drawing is sent in several bands.
+  ULONG maxBandBytes;
+} PLATENG_BITMAPHOOKS;
+
+// What became of the drawing.
+#define PLATENG_FB_DRAWN 0        // the driver took every band
+#define PLATENG_FB_EMPTY 1        // no pixel to mark: outside the clip, or a mix that keeps the page
+#define PLATENG_FB_NOHOOK 2       // no bitmap hook that can take it (R2_NOT and the like need DrvBitBlt)
+#define PLATENG_FB_REFUSED 3      // the driver's bitmap hook returned FALSE for the first band
+#define PLATENG_FB_PARTIAL 4      // it took some bands and refused a later one
+#define PLATENG_FB_BRUSH 5        // a brush without a solid colour: the engine has no pattern bitmaps
+#define PLATENG_FB_NOMEMORY 6
+#define PLATENG_FB_PARAMETER 7    // a missing object, or a mix or ROP that is none
+
+// The mix as for DrvStrokePath (the foreground ROP2 in the low byte); a stroke and fill
+// strokes after it fills, both with the mix; the options as for DrvFillPath.
+PLAT_API ULONG PlatEngDrawBackStrokePath(const PLATENG_BITMAPHOOKS* hooks, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                         BRUSHOBJ* pbo, LINEATTRS* plineattrs, MIX mix);
+PLAT_API ULONG PlatEngDrawBackFillPath(const PLATENG_BITMAPHOOKS* hooks, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                       MIX mix, FLONG flOptions);
+PLAT_API ULONG PlatEngDrawBackStrokeAndFillPath(const PLATENG_BITMAPHOOKS* hooks, PATHOBJ* ppo, CLIPOBJ* pco,
+                                                XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                                                BRUSHOBJ* pboFill, MIX mix, FLONG flOptions);
+// A rectangle (right and bottom exclusive) filled with the brush, as DrvBitBlt without a
+// source: the ROP4 a pattern operation (both bytes the same ROP3 of brush and page).
+PLAT_API ULONG PlatEngDrawBackRect(const PLATENG_BITMAPHOOKS* hooks, CLIPOBJ* pco, const RECTL* prcl, BRUSHOBJ* pbo,
+                                   ROP4 rop4);
