@@ -40,16 +40,10 @@ RealizedBrush* Allocate(BRUSHOBJ* bo, LONG bitsSize, LONG paletteCount) {
   return r;
 }
 
+// Bits per pixel of the formats a pattern can have; 0 for run-length ones.
 ULONG SourceBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
+  constexpr BYTE kBits[] = {0, 1, 4, 8, 16, 24, 32};
+  return format < sizeof(kBits) ? kBits[format] : 0;
 }
 
 ULONG Pixel(const BYTE* row, LONG x, ULONG bpp) {
