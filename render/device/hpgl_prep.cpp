@@ -1,11 +1,12 @@
 #include "device/hpgl_prep.h"
 
+#include "device/brush.h"
 #include "device/outline.h"
 #include "pdl/attrs.h"
 
 namespace {
 
-PFN_PatternBrushFill g_patternFill = nullptr;
+PFN_PatternBrushFill g_patternFill = PatternBrushFill;
 constexpr DWORD kNotSolid = 0xFFFFFFFF;
 constexpr LONG kUnchangedOp = 170;  // the destination left as it is
 
@@ -79,9 +80,10 @@ BOOL PrepHPGLStroke(PCLPDEV* pdev, MIX mix, CLIPOBJ*, BRUSHOBJ* brush, BOOL isRo
   return TRUE;
 }
 
-BOOL PDLRealizeSolidBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG, PCLPDEV*) {
-  // Hatch and pattern bitmaps are realised by the raster code; here only a solid colour.
-  if (!brush || !Solid(brush)) return FALSE;
+BOOL PDLRealizeSolidBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
+                          ULONG hatch, PCLPDEV* pdev) {
+  if (!brush) return FALSE;
+  if (!Solid(brush)) return PDLRealizeBrush(brush, target, pattern, mask, xlate, hatch, pdev);
   auto* r = static_cast<SolidRealization*>(BRUSHOBJ_pvAllocRbrush(brush, sizeof(SolidRealization)));
   if (!r) return FALSE;
   r->kind = kBrushKindSolid;

@@ -16,9 +16,8 @@ BOOL ColorPCLSetPatternAndColor(PCLPDEV* pdev, BRUSHOBJ* brush);
 inline constexpr LONG kNoSolidColorGray = 0x7F7F7F;
 LONG BrushPenColor(const BRUSHOBJ* brush);
 
-// Fills with realised (hatch and pattern) brushes download their pattern; that comes with
-// the raster code, which sets this. Without it such a brush is refused (FALSE), so the
-// engine draws the call itself.
+// Fills with realised (hatch and pattern) brushes download their pattern (device/brush.h
+// by default; null refuses them, and FALSE hands the call back to the engine).
 typedef BOOL (*PFN_PatternBrushFill)(PCLPDEV* pdev, BRUSHOBJ* brush, void* realized);
 void SetPatternBrushFill(PFN_PatternBrushFill fill);
 
@@ -27,7 +26,7 @@ void SetPatternBrushFill(PFN_PatternBrushFill fill);
 inline constexpr BYTE kObjTypeGraphics = 9;
 void SelectObjectType(PCLPDEV* pdev, BYTE type);
 
-// The realisation of solid brushes (the pattern brushes come with the raster code).
+// The realisation of solid brushes; the others go to PDLRealizeBrush (device/brush.h).
 BOOL PDLRealizeSolidBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
                           ULONG hatch, PCLPDEV* pdev);
 struct SolidRealization {

@@ -236,7 +236,7 @@ struct Realiser {
   static BOOL Realize(BRUSHOBJ* bo, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ*, ULONG iHatch) {
     ++calls;
     hatch = iHatch;
-    if (pattern || iHatch == HS_DIAGCROSS) return FALSE;
+    if (!pattern || iHatch == HS_DIAGCROSS) return FALSE;
     auto* r = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(bo, 8));
     if (!r) return FALSE;
     r[0] = 0xABCD;

@@ -523,10 +523,14 @@ PLAT_API PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
 // The caller's builders. A solid brush (color 0x00BBGGRR) or a hatch brush (HS_*, with
 // its colour; iSolidColor 0xFFFFFFFF). The realiser is the target device's DrvRealizeBrush
 // and surface; PlatEngCreateDeviceBrush takes both from a device made by
-// PlatEngCreateDevice. The hatch bitmaps themselves are not handed over: the pattern
-// surface is null.
+// PlatEngCreateDevice. A hatch brush is realised from an 8 by 8 1-bpp top-down pattern
+// surface (set bits the hatch line) with a two-entry table: white, the hatch colour.
 PLAT_API BRUSHOBJ* PlatEngCreateBrush(ULONG solidColor, ULONG hatch, ULONG hatchColor, SURFOBJ* target,
                                       PFN_DrvRealizeBrush realize);
+// A pattern brush: the caller's pattern and translation, which must outlive the brush's
+// realisation (hatch index HS_NONE).
+PLAT_API BRUSHOBJ* PlatEngCreatePatternBrush(SURFOBJ* pattern, XLATEOBJ* xlate, SURFOBJ* target,
+                                             PFN_DrvRealizeBrush realize);
 PLAT_API BRUSHOBJ* PlatEngCreateDeviceBrush(HANDLE dc, ULONG solidColor, ULONG hatch, ULONG hatchColor);
 // The hatch and its colour a brush was made with (for the realiser).
 PLAT_API ULONG PlatEngBrushHatch(BRUSHOBJ* pbo, ULONG* color);

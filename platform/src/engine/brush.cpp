@@ -17,6 +17,8 @@ struct Brush {
   ULONG hatch = HS_NONE;
   ULONG hatchColor = 0;
   SURFOBJ* target = nullptr;
+  SURFOBJ* pattern = nullptr;  // the caller's, for pattern brushes
+  XLATEOBJ* xlate = nullptr;
   PFN_DrvRealizeBrush realize = nullptr;
   bool realizing = false;
   void* pending = nullptr;   // allocated during the realisation
@@ -44,6 +46,37 @@ void FreeBlock(void* p) {
   if (!p) return;
   free(p);
   --plat::engine::DrawObjects();
+}
+
+// The hatch patterns, rows top-down, a set bit where the hatch line is.
+constexpr BYTE kHatchRows[HS_DDI_MAX][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+
+// A hatch brush is realised from its 8 by 8 monochrome pattern: clear bits the white
+// background (entry 0), set bits the hatch colour (entry 1).
+BOOL RealizeHatch(Brush* b) {
+  HSURF h = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+  SURFOBJ* so = h ? EngLockSurface(h) : nullptr;
+  if (!so) {
+    if (h) EngDeleteSurface(h);
+    return FALSE;
+  }
+  for (int y = 0; y < 8; ++y) static_cast<BYTE*>(so->pvScan0)[y * so->lDelta] = kHatchRows[b->hatch][y];
+  ULONG colors[2] = {0xFFFFFF, b->hatchColor};
+  XLATEOBJ xo{};
+  xo.flXlate = XO_TABLE;
+  xo.cEntries = 2;
+  xo.pulXlate = colors;
+  const BOOL ok = b->realize(&b->bo, b->target, so, nullptr, &xo, b->hatch);
+  EngUnlockSurface(so);
+  EngDeleteSurface(h);
+  return ok;
 }
 
 }  // namespace
@@ -83,6 +116,20 @@ ULONG PlatEngBrushHatch(BRUSHOBJ* bo, ULONG* color) {
   return b ? b->hatch : HS_NONE;
 }
 
+BRUSHOBJ* PlatEngCreatePatternBrush(SURFOBJ* pattern, XLATEOBJ* xlate, SURFOBJ* target, PFN_DrvRealizeBrush realize) {
+  if (!pattern) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  BRUSHOBJ* bo = PlatEngCreateBrush(0, HS_NONE, 0, target, realize);
+  if (!bo) return nullptr;
+  Brush* b = BrushOf(bo);
+  bo->iSolidColor = 0xFFFFFFFF;
+  b->pattern = pattern;
+  b->xlate = xlate;
+  return bo;
+}
+
 VOID PlatEngDeleteBrush(BRUSHOBJ* bo) {
   Brush* b = BrushOf(bo);
   if (!b) return;
@@ -112,7 +159,8 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* bo) {
   if (b->realized) return b->realized;
   if (!b->realize || b->realizing) return nullptr;
   b->realizing = true;
-  const BOOL ok = b->realize(bo, b->target, nullptr, nullptr, nullptr, b->hatch);
+  const BOOL ok = b->hatch != HS_NONE ? RealizeHatch(b)
+                                       : b->realize(bo, b->target, b->pattern, nullptr, b->xlate, b->hatch);
   b->realizing = false;
   if (ok && b->pending) {
     b->realized = b->pending;

@@ -115,10 +115,10 @@ TEST_F(Vector, AcceptanceSequencesOfEachSample) {
       const RECTL box = {0, 0, 310, 400};  // the pen reaches past x = 310
       CLIPOBJ* edge = PlatEngCreateClip(&box, 1, nullptr);
       ok = ok && stroke_(so, tri, edge, identity, black, nullptr, &wide, kCopyPen);
-      // A hatch brush has no realisation yet: the fill is handed back to the engine.
+      // A hatch brush fills with its downloaded pattern.
       BRUSHOBJ* hatch = PlatEngCreateDeviceBrush(dc_, 0, HS_CROSS, 0);
-      EXPECT_FALSE(fill_(so, tri, nullptr, hatch, nullptr, kCopyPen, FP_ALTERNATEMODE));
-      EXPECT_EQ(BRUSHOBJ_pvGetRbrush(hatch), nullptr);
+      ok = ok && fill_(so, tri, nullptr, hatch, nullptr, kCopyPen, FP_ALTERNATEMODE);
+      EXPECT_NE(BRUSHOBJ_pvGetRbrush(hatch), nullptr);
       PlatEngDeleteBrush(hatch);
       PlatEngDeleteXform(identity);
       for (CLIPOBJ* c : {rect, complex, edge}) PlatEngDeleteClip(c);
@@ -138,6 +138,7 @@ TEST_F(Vector, AcceptanceSequencesOfEachSample) {
     EXPECT_THAT(t, HasSubstr("UL8,50,50 LT8,2,1"));
     EXPECT_THAT(t, HasSubstr("LT; PE<=100,100"));
     EXPECT_THAT(t, HasSubstr("IW0,400,310,0 PE<=100,100"));
+    EXPECT_THAT(t, testing::ContainsRegex("ESC\\*c1g[0-9]+W.* FT22,1"));
     PlatEngDeleteDevice(dc_);
     dc_ = 0;
     EXPECT_EQ(PlatPoolOutstandingTag(kPoolTag), 0u);
